@@ -1,0 +1,68 @@
+// The file layer: every file the program touches goes through these free
+// functions. They keep no state and never record a ResultCode; callers turn
+// the failure values (-1, the invalid handle, 0) into codes.
+#pragma once
+#include <cstdint>
+
+// Opaque handle of an open file; all bits set marks "no file".
+using FileHandle = std::uintptr_t;
+constexpr FileHandle INVALID_FILE_HANDLE = ~static_cast<FileHandle>(0);
+
+// A 100-nanosecond count since 1601-01-01 UTC, low half first.
+struct FileTime {
+    std::uint32_t low;
+    std::uint32_t high;
+};
+
+// Attribute bits the program uses.
+constexpr std::uint32_t FILE_ATTRIBUTE_BIT_READONLY = 0x01;
+constexpr std::uint32_t FILE_ATTRIBUTE_BIT_HIDDEN = 0x02;
+constexpr std::uint32_t FILE_ATTRIBUTE_BIT_SYSTEM = 0x04;
+constexpr std::uint32_t FILE_ATTRIBUTE_BIT_FOLDER = 0x10;
+constexpr std::uint32_t FILE_ATTRIBUTE_BIT_ARCHIVE = 0x20;
+
+constexpr std::uint32_t FILE_INFO_NAME_CAPACITY = 260;
+constexpr std::uint32_t FILE_INFO_SHORT_NAME_CAPACITY = 14;
+
+// One directory entry; the same record describes a zip entry in the replace
+// question. Layout matches the platform's find-data record.
+struct FileInfo {
+    std::uint32_t attributes;
+    FileTime creationTime;
+    FileTime lastAccessTime;
+    FileTime lastWriteTime;
+    std::uint32_t sizeHigh;
+    std::uint32_t sizeLow;
+    std::uint32_t reserved0;
+    std::uint32_t reserved1;
+    char name[FILE_INFO_NAME_CAPACITY];
+    char shortName[FILE_INFO_SHORT_NAME_CAPACITY];
+};
+static_assert(sizeof(FileInfo) == 320, "FileInfo has the find-data layout");
+
+constexpr int SEEK_FROM_START = 0;
+constexpr int SEEK_FROM_CURRENT = 1;
+constexpr int SEEK_FROM_END = 2;
+
+// Only the first character of mode counts: r w a b v (see file_access.cpp).
+FileHandle FileOpen(const char* name, const char* mode);
+int FileClose(FileHandle file);
+std::int64_t FileSeek(FileHandle file, std::int64_t distance, int origin);
+std::int64_t FileTell(FileHandle file);
+std::int64_t FileSize(FileHandle file);
+// Bytes read; 0 at end of file; -1 on failure.
+std::int32_t FileRead(FileHandle file, void* buffer, std::uint32_t count);
+std::int32_t FileWrite(FileHandle file, const void* buffer, std::uint32_t count);
+int FileDelete(const char* name);
+// 0, or the platform's error number.
+std::uint32_t SetFileAttributesTo(const char* name, std::uint32_t attributes);
+std::uint32_t ClearFileAttributes(const char* name);
+std::uint32_t SetFileTimesFromDos(FileHandle file, std::uint16_t dosDate, std::uint16_t dosTime);
+std::uint32_t SetFileTimes(FileHandle file, const FileTime* creation, const FileTime* lastAccess,
+                           const FileTime* lastWrite);
+// 1 and the record filled for the first match ('*' and '?' allowed), else 0.
+int FindFileInfo(const char* name, FileInfo* info);
+
+// DOS date and time as local time to a UTC 100-nanosecond count; false for an
+// impossible date or time. Shared by SetFileTimesFromDos and the replace question.
+bool DosDateTimeToUtc(std::uint16_t dosDate, std::uint16_t dosTime, FileTime* out);
