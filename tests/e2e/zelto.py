@@ -1,0 +1,44 @@
+"""Shared helpers of the end-to-end tests: where the built programs are, how
+to run a win32 program under the project's wine prefix, temporary folders."""
+import os
+import subprocess
+import tempfile
+
+ROOT = os.environ.get("ZELTO_ROOT") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.path.join(ROOT, "build")
+NATIVE = os.path.join(BUILD, "native")
+WIN32 = os.path.join(BUILD, "win32")
+STUB = os.path.join(WIN32, "zelto-stub.exe")
+PACK = os.path.join(NATIVE, "zelto-pack")
+UNPACK = os.path.join(NATIVE, "zelto-unpack")
+UNPACK_EXE = os.path.join(WIN32, "zelto-unpack.exe")
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+
+
+def wine_env(extra=None):
+    env = dict(os.environ)
+    env.setdefault("WINEPREFIX", os.path.join(BUILD, "wineprefix"))
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    env.pop("DISPLAY", None)  # without a display a message box returns at once
+    if extra:
+        env.update(extra)
+    return env
+
+
+def run_wine(args, timeout=120, env=None, **kwargs):
+    """Runs a win32 program under wine; gives the CompletedProcess."""
+    return subprocess.run([WINE_RUN] + list(args), env=env or wine_env(), timeout=timeout,
+                          capture_output=True, **kwargs)
+
+
+def windows_path(path):
+    """The wine path (Z:\\...) of a host path."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def temp_dir(test_case):
+    """A temporary folder removed when the test ends."""
+    d = tempfile.TemporaryDirectory(prefix="zelto-e2e-")
+    test_case.addCleanup(d.cleanup)
+    return d.name
