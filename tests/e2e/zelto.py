@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 
 ROOT = os.environ.get("ZELTO_ROOT") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-BUILD = os.path.join(ROOT, "build")
+BUILD = os.environ.get("ZELTO_BUILD") or os.path.join(ROOT, "build")
 NATIVE = os.path.join(BUILD, "native")
 WIN32 = os.path.join(BUILD, "win32")
 STUB = os.path.join(WIN32, "zelto-stub.exe")
@@ -17,7 +17,7 @@ WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 
 def wine_env(extra=None):
     env = dict(os.environ)
-    env.setdefault("WINEPREFIX", os.path.join(BUILD, "wineprefix"))
+    env.setdefault("WINEPREFIX", os.path.join(ROOT, "build", "wineprefix"))
     env.setdefault("WINEDEBUG", "-all")
     env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
     env.pop("DISPLAY", None)  # without a display a message box returns at once
