@@ -1,0 +1,7 @@
+// The sub-commands of zelto-unpack. Each gives the process exit code.
+#pragma once
+
+// zelto-unpack list ARCHIVE
+int RunListCommand(int argc, char** argv);
+// zelto-unpack test ARCHIVE / extract [-d DIR] [--overwrite|--skip] ARCHIVE
+int RunExtractCommand(int argc, char** argv, bool testOnly);
