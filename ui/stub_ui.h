@@ -1,0 +1,12 @@
+// The stub's two ways of running after start-up, provided by the user
+// interface. Start-up calls exactly one of them.
+#pragma once
+
+// Shows the main dialog modally and returns when it has been closed. The
+// outcome is left in the run state (result code, started count).
+void RunMainDialog();
+
+// The unattended run: extracts into the configured destination, launches the
+// configured program when that succeeded, and leaves the outcome in the run
+// state's result code. Shows no dialog and no result message.
+void RunUnattended();
