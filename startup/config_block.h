@@ -1,0 +1,121 @@
+// The configuration block appended behind the stub, its settings record and
+// the process-wide state of the run derived from it.
+//
+// Layout of a distributed executable: stub image, block header (18 bytes) at
+// a file offset of at least SCAN_START, language text, settings record, ZIP
+// archive. The block is found by a plain byte scan; the archive is found from
+// the end of the file by the archive reader, not through the block.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "paths/bounded_text.h"
+#include "startup/result_codes.h"
+
+// The scan for the block header starts at this file offset and covers at most
+// SCAN_WINDOW bytes, which is also the size of each copy chunk.
+constexpr std::int64_t SCAN_START = 50000;
+constexpr std::uint32_t SCAN_WINDOW = 1048576;
+
+constexpr char BLOCK_MAGIC[] = "KZ5SFX";  // six characters, no terminator in the file
+constexpr std::size_t BLOCK_MAGIC_LENGTH = 6;
+constexpr std::uint32_t BLOCK_ID = 110798;  // 0x0001B0CE
+constexpr std::uint32_t BLOCK_MIN_VERSION = 5;
+constexpr std::uint32_t BLOCK_VERSION = 5;  // what the builder writes
+constexpr std::uint32_t BLOCK_MAX_TEXT_LENGTH = 65535;
+constexpr std::size_t BLOCK_HEADER_SIZE = 18;
+
+// Offsets inside the header; integers are little-endian.
+constexpr std::size_t BLOCK_ID_OFFSET = 6;
+constexpr std::size_t BLOCK_VERSION_OFFSET = 10;
+constexpr std::size_t BLOCK_TEXT_LENGTH_OFFSET = 14;
+static_assert(BLOCK_TEXT_LENGTH_OFFSET + 4 == BLOCK_HEADER_SIZE, "header ends with the text length");
+
+constexpr char TEMP_TEXT_SUFFIX[] = ".~cx";
+
+// Caps on the byte counts read for the settings' text fields.
+constexpr std::uint32_t SETTINGS_TEXT_CAP = 255;
+constexpr std::uint32_t SETTINGS_MESSAGE_CAP = 4095;
+constexpr std::size_t SETTINGS_SHORT_TEXT_SIZE = 256;
+constexpr std::size_t SETTINGS_MESSAGE_SIZE = 4096;
+static_assert(SETTINGS_TEXT_CAP < SETTINGS_SHORT_TEXT_SIZE, "a capped text leaves room for its end");
+static_assert(SETTINGS_TEXT_CAP < PATH_CAPACITY, "a capped path leaves room for its end");
+static_assert(SETTINGS_MESSAGE_CAP < SETTINGS_MESSAGE_SIZE, "a capped message leaves room for its end");
+
+// Values of messageStyle.
+constexpr std::uint32_t MESSAGE_STYLE_OK = 0;
+constexpr std::uint32_t MESSAGE_STYLE_YES_NO = 1;
+constexpr std::uint32_t MESSAGE_STYLE_OK_CANCEL = 2;
+constexpr std::uint32_t MESSAGE_STYLE_PLAIN = 3;  // any other value serves as well
+
+// Values of mode that derive run settings; any other value derives nothing.
+constexpr std::uint32_t MODE_PROGRAM_PARAMETERS = 0;
+constexpr std::uint32_t MODE_COMMAND_PARAMETERS = 2;
+
+// The settings record, fields in file order. A text field is a u32 count and
+// that many bytes; each buffer is cleared before reading, so every text ends
+// at its first zero byte or after the bytes read.
+struct SfxSettings {
+    std::uint32_t mode;
+    std::uint32_t unusedValue1;
+    std::uint32_t unusedValue2;
+    char messageCaption[SETTINGS_SHORT_TEXT_SIZE];
+    char messageText[SETTINGS_MESSAGE_SIZE];
+    std::uint32_t messageStyle;
+    char infoText[SETTINGS_SHORT_TEXT_SIZE];
+    char destinationFolder[PATH_CAPACITY];
+    char runProgram[PATH_CAPACITY];
+    std::uint32_t offerOverwrite;
+    std::uint32_t unattended;
+    char unusedText1[SETTINGS_SHORT_TEXT_SIZE];
+    char command[PATH_CAPACITY];
+    char command2[PATH_CAPACITY];
+    char unusedText2[SETTINGS_SHORT_TEXT_SIZE];
+    std::uint32_t unusedValue3;
+    std::uint32_t unusedValue4;
+};
+
+// State shared by start-up, the dialogs and the unattended run.
+struct RunState {
+    char ownPath[PATH_CAPACITY];
+    void* instanceHandle;
+    void* mainWindow;
+    char launchParameters[PATH_CAPACITY];
+    std::uint32_t replaceWithoutAsking;
+    std::uint32_t messagePending;
+    ResultCode resultCode;
+    std::int32_t startedCount;
+    std::uint32_t cancelRequested;
+};
+
+// The process-wide records; they live until the process ends.
+SfxSettings& TheSettings();
+RunState& TheRunState();
+
+// Start-up failures: not ResultCodes, they end the process before any run.
+constexpr int STARTUP_NO_BLOCK = -1;
+constexpr int STARTUP_BAD_TEXTS = -2;
+constexpr int STARTUP_NO_TEMP_FILE = 5;
+constexpr int STARTUP_NO_MEMORY = 7;
+
+// Finds the block in the file named by TheRunState().ownPath, loads the
+// language texts through a temporary file, reads the settings and derives
+// the run settings. Gives 0, or a start-up failure code after its message
+// has been shown by ReportStartupFailure.
+int LoadConfiguration();
+
+// Shows the built-in bilingual message of a start-up failure (caption
+// "Error", warning icon, OK). Gives the code back unchanged.
+int ReportStartupFailure(int code);
+
+// Splits 'program|parameters' at the first bar: the text behind it goes to
+// out (bounded, terminated) and the text is cut at the bar, unless the bar is
+// its first character. Without a bar neither text nor out changes.
+void SplitParameters(char* text, char* out, std::size_t capacity);
+
+// The last steps of LoadConfiguration: derives launch parameters, destination
+// and the overwrite flag from the settings' mode, then the pending message.
+// A destination placeholder that cannot be resolved leaves the destination
+// as stored and skips the rest, message included.
+void DeriveRunSettings();
+

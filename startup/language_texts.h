@@ -1,0 +1,35 @@
+// The 74 numbered user-interface texts of the archive's language, loaded once
+// at start-up from the INI-style language text of the configuration block.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int LANGUAGE_TEXT_COUNT = 74;
+// Values are read with a buffer of this size, so a text holds at most 2047 characters.
+constexpr std::uint32_t TEXT_VALUE_CAPACITY = 2048;
+// Text 34 must hold exactly this many "%s".
+constexpr int TEXT_34_FORMAT_COUNT = 4;
+constexpr int TEXT_WITH_FORMAT_CHECK = 34;
+
+constexpr char TEXT_SECTION_DESCRIPTION[] = "description";
+constexpr char TEXT_SECTION_DATA[] = "data";
+
+// Reads key "0" of "description" and keys "0" to "73" of "data" from the INI
+// file, rewrites the escapes \n (CR LF) and \t (tab) in place and checks text
+// 34. Gives true when all 74 texts are non-empty and text 34 passed. Texts
+// loaded before a failure stay allocated.
+bool LoadTexts(const char* fileName);
+
+// Text number n as loaded; the empty text for a number out of range or not
+// loaded (never nullptr).
+const char* Text(int number);
+
+// Rewrites the escapes of one text in place: backslash-n becomes CR LF,
+// backslash-t a tab, every other character stays.
+void RewriteEscapes(char* text);
+
+// The places in text where '%' is directly followed by 's'.
+int CountStringFormats(const char* text);
+
+// Releases every loaded text (for tests that load more than once).
+void ReleaseTexts();

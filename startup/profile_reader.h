@@ -1,0 +1,17 @@
+// The reader of the language text's INI file. On win32 it is the platform's
+// private-profile reader; elsewhere our own reader gives the same values.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The value of the first line of the section whose key matches (section and
+// key compared without regard to case, white space around key and value
+// dropped, one pair of quotes around the whole value removed), cut to
+// capacity - 1 characters. The empty text when section or key is missing.
+// Gives the length of the value in out.
+std::uint32_t ReadProfileString(const char* section, const char* key, char* out,
+                                std::uint32_t capacity, const char* fileName);
+
+// Our own reader on INI text held in memory; the posix binding uses it.
+std::uint32_t FindIniValue(const char* text, std::size_t length, const char* section,
+                           const char* key, char* out, std::uint32_t capacity);

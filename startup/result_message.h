@@ -1,0 +1,21 @@
+// The end of a dialog run: the result message and the final message, and
+// the exit code that goes with them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t MESSAGE_BUFFER_SIZE = 2048;
+
+// Builds the result message for code into out: text 43 with the file name of
+// the program to run for RC_RUN_FAILED, the code's own text where it has one,
+// else text 44 with the code and the executable's file name.
+void BuildResultMessage(std::int32_t code, char* out, std::size_t capacity);
+
+// Shows the message for TheRunState().resultCode (no caption, no icon, OK)
+// and gives ExitCodeFor of it. Called only after a dialog run that failed.
+std::uint32_t ShowResultMessage();
+
+// The ordered checks after the main dialog has closed: the result message,
+// then no message when a program was configured or nothing was extracted,
+// else the count of extracted entries. Gives the exit code.
+std::uint32_t FinishDialogRun();
