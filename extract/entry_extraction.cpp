@@ -1,0 +1,194 @@
+// One file entry from its local header to a closed, verified file.
+// Sizes, CRC and method come from the central directory; of the local header
+// only the flags and the two lengths that place the data are used, so a data
+// descriptor behind the data is never needed. When the archive is only being
+// tested, every step runs except those that touch the output file.
+#include "extract/entry_extraction.h"
+
+#include "archive/archive_context.h"
+#include "crypto/decryption.h"
+#include "extract/crc32.h"
+#include "extract/inflate.h"
+#include "extract/record_result.h"
+#include "paths/path_utils.h"
+
+namespace {
+
+// Local file header (APPNOTE 4.3.7): 30 bytes, little-endian.
+constexpr std::uint32_t LOCAL_HEADER_SIZE = 30;
+constexpr std::uint32_t LOCAL_HEADER_FLAGS_OFFSET = 6;
+constexpr std::uint32_t LOCAL_HEADER_NAME_LENGTH_OFFSET = 26;
+constexpr std::uint32_t LOCAL_HEADER_EXTRA_LENGTH_OFFSET = 28;
+// General purpose flags (APPNOTE 4.4.4).
+constexpr std::uint16_t FLAG_ENCRYPTED = 0x0001;
+constexpr std::uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;
+
+constexpr std::uint32_t CRC32_START = 0xFFFFFFFFu;
+constexpr std::uint32_t STORED_CHUNK_SIZE = WORK_BUFFER_SIZE;
+constexpr std::uint64_t PERCENT_FULL = 100;
+
+std::uint16_t ReadU16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+void CloseOutput(ArchiveContext* archive) {
+    if (archive->outputFile != INVALID_FILE_HANDLE) FileClose(archive->outputFile);
+    archive->outputFile = INVALID_FILE_HANDLE;
+}
+
+void ResetEntryState(EntryState* state, const EntryRecord* entry) {
+    state->runningCrc = CRC32_START;
+    state->bytesProduced = 0;
+    state->lastChunk = 0;
+    state->uncompressedSize = entry->uncompressedSize;
+    state->compressedLeft = entry->compressedSize;
+    state->compressedUnread = entry->compressedSize;
+}
+
+bool IsAesKind(std::uint32_t kind) {
+    return kind == ENCRYPTION_AES128 || kind == ENCRYPTION_AES192 || kind == ENCRYPTION_AES256;
+}
+
+}  // namespace
+
+bool ReportProgress(ArchiveContext* archive) {
+    const auto& progress = archive->callbacks.fileProgress;
+    if (progress.function == nullptr) return true;
+    const EntryState& state = archive->entryState;
+    std::uint32_t percent = 0;
+    if (state.uncompressedSize != 0) {
+        // Signed 64-bit as the percentage was always computed; entries beyond
+        // 2^63 / 100 bytes do not exist.
+        std::int64_t share = static_cast<std::int64_t>(state.bytesProduced * PERCENT_FULL) /
+                             static_cast<std::int64_t>(state.uncompressedSize);
+        if (share > static_cast<std::int64_t>(PERCENT_FULL)) share = PERCENT_FULL;
+        if (share < 0) share = 0;
+        percent = static_cast<std::uint32_t>(share);
+    }
+    if (progress.function(progress.userValue, percent, state.lastChunk) != 1) {
+        RecordFirstResult(archive, RC_ABORTED);
+        return false;
+    }
+    return true;
+}
+
+bool WriteEntryOutput(ArchiveContext* archive, const std::uint8_t* bytes, std::uint32_t count) {
+    if (archive->testOnly || count == 0) return true;
+    std::int32_t written = FileWrite(archive->outputFile, bytes, count);
+    if (written < 0 || static_cast<std::uint32_t>(written) != count) {
+        RecordWriteFailure(archive);
+        return false;
+    }
+    return true;
+}
+
+void CopyStored(ArchiveContext* archive) {
+    EntryState& state = archive->entryState;
+    std::int64_t remaining = static_cast<std::int64_t>(state.uncompressedSize);
+    while (remaining > 0 && archive->result == RC_OK) {
+        std::uint32_t wanted = remaining < static_cast<std::int64_t>(STORED_CHUNK_SIZE)
+                                   ? static_cast<std::uint32_t>(remaining)
+                                   : STORED_CHUNK_SIZE;
+        std::int32_t got = ReadEntryData(archive->entryReader, archive->workBuffer, wanted);
+        // Data that ends early stops quietly: the CRC comparison decides.
+        if (got == 0) return;
+        if (got < 0) {
+            RecordFirstResult(archive, RC_ACCESS_DENIED);
+            return;
+        }
+        std::uint32_t chunk = static_cast<std::uint32_t>(got);
+        state.runningCrc = Crc32Update(state.runningCrc, archive->workBuffer, chunk);
+        state.bytesProduced += chunk;
+        state.lastChunk = chunk;
+        // A cancel shows as RC_ABORTED at the next loop test; this chunk is
+        // still written.
+        ReportProgress(archive);
+        remaining -= chunk;
+        if (!WriteEntryOutput(archive, archive->workBuffer, chunk)) return;
+    }
+}
+
+void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath) {
+    const bool writing = !archive->testOnly;
+    FileSeek(archive->archiveFile, static_cast<std::int64_t>(entry->localHeaderOffset),
+             SEEK_FROM_START);
+
+    archive->outputFile = INVALID_FILE_HANDLE;
+    if (writing) {
+        archive->outputFile = CreateFileWithFolders(targetPath);
+        if (archive->outputFile == INVALID_FILE_HANDLE) {
+            RecordFirstResult(archive, RC_ACCESS_DENIED);
+            return;
+        }
+    }
+
+    // A header cut short by the end of the volume is as unreadable as a
+    // failed read: its lengths would place the data anywhere.
+    std::uint8_t header[LOCAL_HEADER_SIZE];
+    if (FileRead(archive->archiveFile, header, LOCAL_HEADER_SIZE) !=
+        static_cast<std::int32_t>(LOCAL_HEADER_SIZE)) {
+        RecordFirstResult(archive, RC_ACCESS_DENIED);
+        CloseOutput(archive);
+        return;
+    }
+    std::int64_t skip = static_cast<std::int64_t>(ReadU16(header + LOCAL_HEADER_NAME_LENGTH_OFFSET)) +
+                        ReadU16(header + LOCAL_HEADER_EXTRA_LENGTH_OFFSET);
+    if (skip > 0) FileSeek(archive->archiveFile, skip, SEEK_FROM_CURRENT);
+
+    ResetEntryState(&archive->entryState, entry);
+
+    const std::uint16_t flags = ReadU16(header + LOCAL_HEADER_FLAGS_OFFSET);
+    bool encryptedWithDescriptor = false;
+    if (flags & FLAG_ENCRYPTED) {
+        archive->encryptionKind = entry->encryption;
+        archive->passwordCheck = entry->crc32;
+        if (flags & FLAG_DATA_DESCRIPTOR) {
+            // The CRC may not be known when the header was encrypted, so no
+            // check byte can be compared; a wrong password shows at the end.
+            archive->passwordCheck = 0;
+            encryptedWithDescriptor = true;
+        }
+        if (!BeginEntryDecryption(archive->entryReader, targetPath)) {
+            RecordFirstResult(archive, RC_BAD_PASSWORD);
+            CloseOutput(archive);
+            if (writing) FileDelete(targetPath);
+            return;
+        }
+    } else {
+        archive->encryptionKind = ENCRYPTION_NONE;
+    }
+
+    ResetInput(archive->entryReader);
+
+    switch (entry->method) {
+    case METHOD_STORED:
+        CopyStored(archive);
+        break;
+    case METHOD_DEFLATE:
+    case METHOD_DEFLATE64:
+        Inflate(&archive->inflateState, entry->method);
+        break;
+    default:
+        // Implode, shrink, reduce, bzip2, LZMA and the rest: this engine
+        // decodes none of them, and an empty file must not pass for the entry.
+        RecordFirstResult(archive, RC_UNSUPPORTED_METHOD);
+        break;
+    }
+
+    // Also after a decoding failure: it ends (and wipes) the AES state.
+    if (!FinishEntryDecryption(archive->entryReader)) RecordFirstResult(archive, RC_BAD_PASSWORD);
+
+    if (archive->result == RC_OK) {
+        const EntryState& state = archive->entryState;
+        // A WinZip AES entry's integrity is its authentication code; its CRC
+        // field may legitimately be 0.
+        if (~state.runningCrc != entry->crc32 && !IsAesKind(archive->encryptionKind)) {
+            archive->result = encryptedWithDescriptor ? RC_BAD_PASSWORD : RC_CRC_ERROR;
+        }
+        if (writing) {
+            SetFileTimesFromDos(archive->outputFile, static_cast<std::uint16_t>(entry->dosDateTime >> 16),
+                                static_cast<std::uint16_t>(entry->dosDateTime & 0xFFFF));
+        }
+    }
+    CloseOutput(archive);
+}

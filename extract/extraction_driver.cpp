@@ -1,0 +1,189 @@
+// One extraction run: the run's buffers, the walk over the selected entries
+// in central-directory order, and the rule that the run stops at the first
+// entry that fails, deleting that entry's file and keeping earlier ones.
+// Test is the same run with testOnly set: everything is read and decoded,
+// and nothing on disk is created, replaced, asked about or deleted.
+#include "extract/extraction_driver.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/archive_context.h"
+#if __has_include("archive/volumes.h")
+#include "archive/volumes.h"
+#else
+bool OpenVolume(ArchiveContext* archive, std::uint32_t volume);
+#endif
+#include "extract/entry_extraction.h"
+#include "extract/record_result.h"
+#include "paths/path_utils.h"
+
+namespace {
+
+// Values of the operation field; nothing in this program reads them.
+constexpr std::uint32_t OPERATION_EXTRACT = 5;
+constexpr std::uint32_t OPERATION_TEST = 7;
+
+constexpr int REPLACE_ANSWER_SKIP = 1;
+constexpr int REPLACE_ANSWER_CANCEL = 2;
+
+const char* const ALL_ENTRIES_PATTERN = "*.*";
+
+// Paths compare as the platform's file system does: without regard to case.
+bool SamePathIgnoringCase(const char* a, const char* b) {
+    char upperA[PATH_CAPACITY];
+    char upperB[PATH_CAPACITY];
+    CopyText(upperA, sizeof upperA, a);
+    CopyText(upperB, sizeof upperB, b);
+    UpperCase(upperA);
+    UpperCase(upperB);
+    return std::strcmp(upperA, upperB) == 0;
+}
+
+void CloseArchiveFile(ArchiveContext* archive) {
+    if (archive->archiveFile != INVALID_FILE_HANDLE) FileClose(archive->archiveFile);
+    archive->archiveFile = INVALID_FILE_HANDLE;
+}
+
+bool IsFolderEntry(const EntryRecord* entry) {
+    return (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) != 0;
+}
+
+// The whole run behind Extract and Test; operation says which.
+void RunExtraction(ArchiveContext* archive, std::uint32_t operation, const PatternList* include,
+                   const PatternList* exclude, const void* filter) {
+    archive->operation = operation;
+    if (!PrepareEngine(archive)) return;
+    ExtractEntries(archive, include, exclude, filter);
+    ReleaseEngine(archive);
+}
+
+}  // namespace
+
+bool PrepareEngine(ArchiveContext* archive) {
+    // Zero-filled although inflate never needs that: a damaged stream whose
+    // first distance reaches back before the entry's start then copies
+    // zeros instead of whatever the heap held.
+    archive->inflateWindow = static_cast<std::uint8_t*>(std::calloc(INFLATE_WINDOW_SIZE, 1));
+    archive->entryReader = static_cast<EntryReader*>(std::calloc(1, sizeof(EntryReader)));
+    if (archive->inflateWindow == nullptr || archive->entryReader == nullptr ||
+        !AttachReader(archive->entryReader, archive, &archive->entryState, &archive->callbacks,
+                      archive)) {
+        ReleaseEngine(archive);
+        archive->result = RC_NO_MEMORY;
+        return false;
+    }
+    archive->inflateState.Attach(archive->entryReader, archive->inflateWindow, archive,
+                                 &archive->entryState);
+    return true;
+}
+
+void ReleaseEngine(ArchiveContext* archive) {
+    if (archive->entryReader != nullptr) DetachReader(archive->entryReader);
+    std::free(archive->entryReader);
+    std::free(archive->inflateWindow);
+    archive->entryReader = nullptr;
+    archive->inflateWindow = nullptr;
+    // No dangling links into the freed buffers between runs.
+    archive->inflateState.Attach(nullptr, nullptr, archive, &archive->entryState);
+}
+
+void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath) {
+    if (archive->testOnly) return;
+    if (!CreateFolderPath(targetPath)) {
+        RecordFirstResult(archive, RC_ACCESS_DENIED);
+        return;
+    }
+    SetFileAttributesTo(targetPath, entry->attributes & ~FILE_ATTRIBUTE_BIT_FOLDER);
+}
+
+void ExtractEntries(ArchiveContext* archive, const PatternList* include, const PatternList* exclude,
+                    const void* filter) {
+    EntryList* entries = NewList(archive, LIST_KIND_ENTRY);
+    if (entries == nullptr) {
+        RecordFirstResult(archive, RC_NO_MEMORY);
+        return;
+    }
+    archive->ReadDirectory(include, exclude, filter, entries, nullptr);
+    if (archive->result != RC_OK) {
+        FreeList(archive, entries);
+        return;
+    }
+
+    const bool writing = !archive->testOnly;
+    archive->archiveFile = INVALID_FILE_HANDLE;
+    if (!archive->multiVolume) {
+        archive->archiveFile = FileOpen(archive->archivePath, "rb");
+        if (archive->archiveFile == INVALID_FILE_HANDLE) {
+            RecordFirstResult(archive, RC_ACCESS_DENIED);
+            FreeList(archive, entries);
+            return;
+        }
+    }
+
+    char targetPath[PATH_CAPACITY];
+    for (RecordNode* node = entries->first; node != nullptr && archive->result == RC_OK;
+         node = node->next) {
+        const EntryRecord* entry = static_cast<const EntryRecord*>(node->record);
+        if (archive->archiveFile == INVALID_FILE_HANDLE || entry->diskNumber != archive->currentVolume) {
+            if (!OpenVolume(archive, entry->diskNumber)) break;
+        }
+
+        targetPath[0] = '\0';
+        BuildTargetPath(archive, entry->name, targetPath, sizeof targetPath);
+
+        // Stops before anything is written; the archive file stays as it is.
+        if (writing && SamePathIgnoringCase(targetPath, archive->archivePath)) {
+            RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
+            break;
+        }
+        if (NotifyFileStart(archive, entry->name, targetPath) != 1) {
+            RecordFirstResult(archive, RC_ABORTED);
+            break;
+        }
+        // Testing touches no file on disk, so there is nothing to replace.
+        if (writing) {
+            int answer = CheckExistingTarget(archive, entry, targetPath);
+            if (answer == REPLACE_ANSWER_SKIP) continue;
+            if (answer == REPLACE_ANSWER_CANCEL) {
+                RecordFirstResult(archive, RC_ABORTED);
+                break;
+            }
+        }
+
+        if (IsFolderEntry(entry)) {
+            CreateFolderEntry(archive, entry, targetPath);
+        } else {
+            ExtractEntry(archive, entry, targetPath);
+        }
+
+        if (archive->result != RC_OK) {
+            if (archive->outputFile != INVALID_FILE_HANDLE) FileClose(archive->outputFile);
+            archive->outputFile = INVALID_FILE_HANDLE;
+            // A folder entry leaves no file to delete; the attempt is harmless.
+            if (writing) FileDelete(targetPath);
+        }
+    }
+
+    FreeList(archive, entries);
+    CloseArchiveFile(archive);
+}
+
+void ArchiveContext::Extract(const PatternList* include, const PatternList* exclude,
+                             const void* filter) {
+    RunExtraction(this, OPERATION_EXTRACT, include, exclude, filter);
+}
+
+void ArchiveContext::Test() {
+    PatternList* everything = NewList(this, LIST_KIND_PATTERN);
+    if (everything == nullptr) {
+        RecordFirstResult(this, RC_NO_MEMORY);
+        return;
+    }
+    if (AddPattern(this, everything, ALL_ENTRIES_PATTERN) == RC_OK) {
+        testOnly = 1;
+        RunExtraction(this, OPERATION_TEST, everything, nullptr, nullptr);
+        testOnly = 0;
+    }
+    FreeList(this, everything);
+}
