@@ -1,0 +1,109 @@
+// SHA-1 as FIPS 180-4 section 6.1 defines it: 64-byte blocks, five 32-bit
+// chaining values, big-endian words and a big-endian 64-bit bit count.
+#include <cstring>
+
+#include "crypto/cipher_primitives.h"
+#include "crypto/secure_wipe.h"
+
+namespace {
+
+constexpr std::uint32_t SHA1_ROUNDS = 80;
+constexpr std::uint32_t SHA1_LENGTH_FIELD_SIZE = 8;  // the bit count closing the padding
+constexpr std::uint8_t SHA1_PAD_FIRST_BYTE = 0x80;   // FIPS 180-4 5.1.1: a single 1 bit
+
+// FIPS 180-4 5.3.1, H(0).
+constexpr std::uint32_t SHA1_INITIAL_STATE[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
+                                                 0x10325476u, 0xC3D2E1F0u};
+// FIPS 180-4 4.2.1, K for rounds 0-19, 20-39, 40-59, 60-79.
+constexpr std::uint32_t SHA1_ROUND_CONSTANTS[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu,
+                                                   0xCA62C1D6u};
+
+std::uint32_t Rotl(std::uint32_t w, int n) { return (w << n) | (w >> (32 - n)); }
+
+void Sha1Block(std::uint32_t state[5], const std::uint8_t* block) {
+    std::uint32_t w[SHA1_ROUNDS];
+    for (int t = 0; t < 16; ++t) {
+        w[t] = static_cast<std::uint32_t>(block[4 * t]) << 24 |
+               static_cast<std::uint32_t>(block[4 * t + 1]) << 16 |
+               static_cast<std::uint32_t>(block[4 * t + 2]) << 8 | block[4 * t + 3];
+    }
+    for (std::uint32_t t = 16; t < SHA1_ROUNDS; ++t) {
+        w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    }
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    for (std::uint32_t t = 0; t < SHA1_ROUNDS; ++t) {
+        std::uint32_t f;
+        if (t < 20) {
+            f = (b & c) | (~b & d);  // Ch
+        } else if (t < 40 || t >= 60) {
+            f = b ^ c ^ d;  // Parity
+        } else {
+            f = (b & c) | (b & d) | (c & d);  // Maj
+        }
+        const std::uint32_t temp = Rotl(a, 5) + f + e + SHA1_ROUND_CONSTANTS[t / 20] + w[t];
+        e = d;
+        d = c;
+        c = Rotl(b, 30);
+        b = a;
+        a = temp;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+
+}  // namespace
+
+void Sha1Start(Sha1Context* context) {
+    context->byteCount = 0;
+    std::memcpy(context->state, SHA1_INITIAL_STATE, sizeof(context->state));
+    std::memset(context->buffer, 0, sizeof(context->buffer));
+}
+
+void Sha1Add(Sha1Context* context, const void* bytes, std::size_t length) {
+    if (length == 0) return;
+    const std::uint8_t* in = static_cast<const std::uint8_t*>(bytes);
+    std::uint32_t used = static_cast<std::uint32_t>(context->byteCount % SHA1_BLOCK_SIZE);
+    context->byteCount += length;
+    if (used > 0) {
+        const std::size_t take = length < SHA1_BLOCK_SIZE - used ? length : SHA1_BLOCK_SIZE - used;
+        std::memcpy(context->buffer + used, in, take);
+        in += take;
+        length -= take;
+        used += static_cast<std::uint32_t>(take);
+        if (used < SHA1_BLOCK_SIZE) return;
+        Sha1Block(context->state, context->buffer);
+    }
+    while (length >= SHA1_BLOCK_SIZE) {
+        Sha1Block(context->state, in);
+        in += SHA1_BLOCK_SIZE;
+        length -= SHA1_BLOCK_SIZE;
+    }
+    if (length > 0) std::memcpy(context->buffer, in, length);
+}
+
+void Sha1Finish(Sha1Context* context, std::uint8_t digest[SHA1_DIGEST_SIZE]) {
+    const std::uint64_t bitCount = context->byteCount * 8;
+    std::uint32_t used = static_cast<std::uint32_t>(context->byteCount % SHA1_BLOCK_SIZE);
+    context->buffer[used++] = SHA1_PAD_FIRST_BYTE;
+    if (used > SHA1_BLOCK_SIZE - SHA1_LENGTH_FIELD_SIZE) {
+        std::memset(context->buffer + used, 0, SHA1_BLOCK_SIZE - used);
+        Sha1Block(context->state, context->buffer);
+        used = 0;
+    }
+    std::memset(context->buffer + used, 0, SHA1_BLOCK_SIZE - SHA1_LENGTH_FIELD_SIZE - used);
+    for (std::uint32_t i = 0; i < SHA1_LENGTH_FIELD_SIZE; ++i) {
+        context->buffer[SHA1_BLOCK_SIZE - 1 - i] = static_cast<std::uint8_t>(bitCount >> (8 * i));
+    }
+    Sha1Block(context->state, context->buffer);
+    for (int i = 0; i < 5; ++i) {
+        digest[4 * i] = static_cast<std::uint8_t>(context->state[i] >> 24);
+        digest[4 * i + 1] = static_cast<std::uint8_t>(context->state[i] >> 16);
+        digest[4 * i + 2] = static_cast<std::uint8_t>(context->state[i] >> 8);
+        digest[4 * i + 3] = static_cast<std::uint8_t>(context->state[i]);
+    }
+    // The context is spent; nothing of the message stays behind in it.
+    SecureWipe(context, sizeof(*context));
+}
