@@ -1,8 +1,346 @@
+// zelto-unpack test / extract: one run of the engine over the whole archive,
+// with the terminal standing in for the stub's dialogs. Progress lines appear
+// only when standard output is a terminal; questions (replace, password) are
+// asked only when standard input is one, and otherwise answered the safe way:
+// an existing file is kept, and an encrypted entry without --password fails.
+// The exit code is the engine's, through ExitCodeFor, as the stub gives it.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "archive/archive_context.h"
+#include "paths/bounded_text.h"
+#if __has_include("paths/host_path.h")
+#include "paths/host_path.h"
+#else
+// Until the host path helpers land: engine and host paths differ only in
+// their separator.
+inline char* ToEnginePath(const char* hostPath, char* out, std::size_t capacity) {
+    CopyText(out, capacity, hostPath);
+    for (char* c = out; *c != '\0'; ++c) if (*c == '/') *c = '\\';
+    return out;
+}
+inline char* ToHostPath(const char* enginePath, char* out, std::size_t capacity) {
+    CopyText(out, capacity, enginePath);
+    for (char* c = out; *c != '\0'; ++c) if (*c == '\\') *c = '/';
+    return out;
+}
+#endif
+#include "startup/result_codes.h"
 #include "tools/unpack/commands.h"
+#include "tools/unpack/terminal.h"
 
-int RunExtractCommand(int, char**, bool) {
-    std::fprintf(stderr, "zelto-unpack: test and extract are not available in this build\n");
-    return 8;
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+// Answers of ConfirmOverwrite.
+constexpr int REPLACE_FILE = 0;
+constexpr int SKIP_FILE = 1;
+constexpr int CANCEL_RUN = 2;
+
+enum class ExistingFiles { Ask, Overwrite, Skip };
+
+struct CommandOptions {
+    bool testOnly = false;
+    const char* destination = ".";
+    ExistingFiles existing = ExistingFiles::Ask;
+    bool havePassword = false;
+    std::string password;
+    const char* archive = nullptr;
+};
+
+// The callbacks' state. The user value of a callback is 32 bits, too narrow
+// for a pointer on a 64-bit host, so the one run of the process keeps it here.
+struct RunDisplay {
+    const CommandOptions* options = nullptr;
+    bool showProgress = false;
+    bool canAsk = false;
+    bool lineOpen = false;
+    bool replaceAll = false;
+    char currentName[PATH_CAPACITY] = {};
+    std::uint32_t started = 0;
+    std::uint32_t skipped = 0;
+    std::uint32_t passwordRequestsForEntry = 0;
+    std::uint32_t passwordPrompts = 0;
+    bool givenPasswordRejected = false;
+};
+
+RunDisplay display;
+
+const char* Verb() { return display.options->testOnly ? "testing" : "extracting"; }
+
+void EndProgressLine() {
+    if (!display.lineOpen) return;
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    display.lineOpen = false;
+}
+
+// The entry name as the user knows it from the archive: host separators.
+void DisplayName(const char* engineName, char* out, std::size_t capacity) {
+    while (*engineName == '\\') ++engineName;
+    ToHostPath(engineName, out, capacity);
+}
+
+int OnFileStarting(std::uint32_t, const char* name, const char*) {
+    EndProgressLine();
+    DisplayName(name, display.currentName, sizeof display.currentName);
+    display.passwordRequestsForEntry = 0;
+    ++display.started;
+    if (display.showProgress) {
+        std::fprintf(stdout, "  %s: %s", Verb(), display.currentName);
+        std::fflush(stdout);
+        display.lineOpen = true;
+    }
+    return 1;
+}
+
+int OnFileProgress(std::uint32_t, std::uint32_t percent, std::uint32_t) {
+    if (display.showProgress) {
+        std::fprintf(stdout, "\r  %s: %s %3u%%", Verb(), display.currentName, percent);
+        std::fflush(stdout);
+        display.lineOpen = true;
+    }
+    return 1;
+}
+
+int SkipExisting() {
+    ++display.skipped;
+    EndProgressLine();
+    std::fprintf(stderr, "zelto-unpack: %s exists, skipped (--overwrite replaces it)\n",
+                 display.currentName);
+    return SKIP_FILE;
+}
+
+int OnConfirmOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) {
+    if (display.replaceAll) return REPLACE_FILE;
+    if (display.options->existing == ExistingFiles::Skip || !display.canAsk) return SkipExisting();
+    EndProgressLine();
+    for (;;) {
+        std::fprintf(stderr, "replace %s? [y]es, [n]o, [A]ll, [q]uit: ", display.currentName);
+        std::fflush(stderr);
+        char answer[16];
+        if (!ReadInputLine(answer, sizeof answer, true)) return CANCEL_RUN;
+        if (std::strcmp(answer, "y") == 0 || std::strcmp(answer, "Y") == 0) return REPLACE_FILE;
+        if (std::strcmp(answer, "n") == 0 || std::strcmp(answer, "N") == 0) {
+            ++display.skipped;
+            return SKIP_FILE;
+        }
+        if (std::strcmp(answer, "A") == 0) {
+            display.replaceAll = true;
+            return REPLACE_FILE;
+        }
+        if (std::strcmp(answer, "q") == 0 || std::strcmp(answer, "Q") == 0) return CANCEL_RUN;
+    }
+}
+
+// A given password is offered once per entry; asked again for the same entry,
+// it has failed, and the request is refused instead of looping on it.
+int AnswerWithGivenPassword(const char* previousAnswer, char* answer) {
+    const std::string& given = display.options->password;
+    if (display.passwordRequestsForEntry > 1 ||
+        (previousAnswer[0] != '\0' && given == previousAnswer)) {
+        display.givenPasswordRejected = true;
+        return 0;
+    }
+    CopyText(answer, PATH_CAPACITY, given.c_str());
+    return 1;
+}
+
+// Interactive: the first prompt of the run takes any answer, the empty one
+// too; a later empty answer, or the end of input, cancels.
+int OnAskForPassword(std::uint32_t, const char* previousAnswer, char* answer, const char* name) {
+    ++display.passwordRequestsForEntry;
+    if (display.options->havePassword) return AnswerWithGivenPassword(previousAnswer, answer);
+    EndProgressLine();
+    char shownName[PATH_CAPACITY];
+    ToHostPath(name, shownName, sizeof shownName);
+    if (previousAnswer[0] != '\0') std::fprintf(stderr, "wrong password for %s\n", shownName);
+    std::fprintf(stderr, "password for %s: ", shownName);
+    std::fflush(stderr);
+    char typed[PATH_CAPACITY];
+    const bool gotLine = ReadInputLine(typed, sizeof typed, false);
+    const bool firstPrompt = display.passwordPrompts++ == 0;
+    if (!gotLine || (typed[0] == '\0' && !firstPrompt)) return 0;
+    CopyText(answer, PATH_CAPACITY, typed);
+    return 1;
+}
+
+// Gives 0 on success, else the exit code of a usage error.
+int ParseArguments(int argc, char** argv, CommandOptions* options) {
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (!options->testOnly && std::strcmp(arg, "-d") == 0 && hasValue) {
+            options->destination = argv[++i];
+        } else if (!options->testOnly && std::strcmp(arg, "--overwrite") == 0) {
+            if (options->existing == ExistingFiles::Skip) return EXIT_USAGE;
+            options->existing = ExistingFiles::Overwrite;
+        } else if (!options->testOnly && std::strcmp(arg, "--skip") == 0) {
+            if (options->existing == ExistingFiles::Overwrite) return EXIT_USAGE;
+            options->existing = ExistingFiles::Skip;
+        } else if (std::strcmp(arg, "--password") == 0 && hasValue) {
+            options->password = argv[++i];
+            options->havePassword = true;
+        } else if (std::strcmp(arg, "--password-file") == 0 && hasValue) {
+            // Keeps the password out of the process list.
+            std::FILE* file = std::fopen(argv[++i], "rb");
+            if (file == nullptr) {
+                std::fprintf(stderr, "zelto-unpack: cannot read the password file %s\n", argv[i]);
+                return EXIT_USAGE;
+            }
+            char line[PATH_CAPACITY + 2] = {};
+            if (std::fgets(line, sizeof line, file) == nullptr) line[0] = '\0';
+            std::fclose(file);
+            line[std::strcspn(line, "\r\n")] = '\0';
+            options->password = line;
+            options->havePassword = true;
+        } else if (arg[0] == '-' || options->archive != nullptr) {
+            return EXIT_USAGE;
+        } else {
+            options->archive = arg;
+        }
+    }
+    if (options->archive == nullptr) return EXIT_USAGE;
+    if (options->password.size() >= PATH_CAPACITY) {
+        std::fprintf(stderr, "zelto-unpack: the password is longer than %u characters\n",
+                     static_cast<unsigned>(PATH_CAPACITY - 1));
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
+int Usage(bool testOnly) {
+    if (testOnly) {
+        std::fprintf(stderr, "usage: zelto-unpack test [--password PW | --password-file FILE] ARCHIVE\n");
+    } else {
+        std::fprintf(stderr,
+                     "usage: zelto-unpack extract [-d DIR] [--overwrite|--skip]\n"
+                     "                            [--password PW | --password-file FILE] ARCHIVE\n"
+                     "  An existing file is replaced with --overwrite and kept with --skip;\n"
+                     "  without either, a terminal asks (y/n/A/q), otherwise it is kept.\n");
+    }
+    std::fprintf(stderr,
+                 "  Without a password option a terminal asks for it when an entry needs one.\n");
+    return EXIT_USAGE;
+}
+
+// An absolute engine path, so that the engine's target-is-the-archive check
+// compares like with like.
+bool EnginePathOf(const char* hostPath, char* out, std::size_t capacity) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(hostPath, error);
+    if (error) return false;
+    std::string text = absolute.lexically_normal().string();
+    if (text.size() >= capacity) return false;
+    ToEnginePath(text.c_str(), out, capacity);
+    return true;
+}
+
+const char* Meaning(ResultCode code) {
+    switch (code) {
+    case RC_ABORTED: return "cancelled";
+    case RC_ACCESS_DENIED: return "a file cannot be opened, read or created";
+    case RC_NO_MEMORY: return "out of memory";
+    case RC_DISK_FULL: return "writing an output file failed";
+    case RC_INVALID_REQUEST: return "invalid request";
+    case RC_UNSUPPORTED_METHOD: return "compression method or encryption not supported";
+    case RC_TARGET_IS_ARCHIVE: return "an entry would overwrite the archive itself";
+    case RC_BAD_PASSWORD: return "wrong or missing password";
+    case RC_CRC_ERROR: return "CRC-32 mismatch";
+    case RC_NOT_IMPLEMENTED: return "not implemented";
+    case RC_BAD_DATA: return "damaged archive or compressed data";
+    case RC_NOT_AN_ARCHIVE: return "not a ZIP archive";
+    case RC_VOLUME_MISSING: return "a volume of the archive is missing";
+    default: return "error";
+    }
+}
+
+void ReportFailure(ResultCode code) {
+    const char* name = ResultCodeName(code);
+    if (display.started > 0) {
+        std::fprintf(stderr, "zelto-unpack: %s: %s (%d): %s\n", display.currentName,
+                     name != nullptr ? name : "unknown code", static_cast<int>(code), Meaning(code));
+    } else {
+        std::fprintf(stderr, "zelto-unpack: %s (%d): %s\n", name != nullptr ? name : "unknown code",
+                     static_cast<int>(code), Meaning(code));
+    }
+}
+
+UiCallbacks BuildCallbacks(const CommandOptions& options) {
+    UiCallbacks table = {};
+    table.fileStarting.function = OnFileStarting;
+    table.fileProgress.function = OnFileProgress;
+    // Without a password or a terminal to ask at, an encrypted entry fails
+    // with RC_BAD_PASSWORD instead of being cancelled.
+    if (options.havePassword || display.canAsk) table.askForPassword.function = OnAskForPassword;
+    // Without the question every existing file is replaced.
+    if (options.existing != ExistingFiles::Overwrite) {
+        table.confirmOverwrite.function = OnConfirmOverwrite;
+    }
+    return table;
+}
+
+}  // namespace
+
+int RunExtractCommand(int argc, char** argv, bool testOnly) {
+    CommandOptions options;
+    options.testOnly = testOnly;
+    if (ParseArguments(argc, argv, &options) != 0) return Usage(testOnly);
+
+    char archivePath[PATH_CAPACITY];
+    char destination[PATH_CAPACITY];
+    if (!EnginePathOf(options.archive, archivePath, sizeof archivePath) ||
+        !EnginePathOf(options.destination, destination, sizeof destination)) {
+        std::fprintf(stderr, "zelto-unpack: path too long\n");
+        return static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
+    }
+
+    display.options = &options;
+    display.showProgress = OutputIsTerminal();
+    display.canAsk = InputIsTerminal();
+    const UiCallbacks table = BuildCallbacks(options);
+
+    ArchiveContext& archive = TheArchive();
+    archive.SetUiCallbacks(&table);
+    ResultCode code = archive.Open(archivePath);
+    if (code == RC_OK) {
+        archive.SetUiCallbacks(&table);
+        ExtractOptions record = {};
+        record.size = EXTRACT_OPTIONS_SIZE;
+        record.keepFolders = 1;
+        CopyText(record.destination, sizeof record.destination, destination);
+        archive.SetOptions(OPTIONS_KIND_EXTRACT, &record);
+        if (archive.GetResult() == RC_OK) {
+            if (testOnly) {
+                archive.Test();
+            } else {
+                PatternList* everything = NewList(&archive, LIST_KIND_PATTERN);
+                if (everything != nullptr && AddPattern(&archive, everything, "*.*") == RC_OK) {
+                    archive.Extract(everything, nullptr, nullptr);
+                }
+                FreeList(&archive, everything);
+            }
+        }
+        code = archive.GetResult();
+    }
+    archive.Close();
+    EndProgressLine();
+
+    // The engine only knows a refused password request as a cancel; here the
+    // refusal means the given password is wrong.
+    if (code == RC_ABORTED && display.givenPasswordRejected) code = RC_BAD_PASSWORD;
+    if (code != RC_OK) {
+        ReportFailure(code);
+    } else {
+        std::uint32_t done = display.started - display.skipped;
+        std::fprintf(stdout, "%u %s %s", static_cast<unsigned>(done), done == 1 ? "entry" : "entries",
+                     testOnly ? "tested, no errors" : "extracted");
+        if (display.skipped > 0) std::fprintf(stdout, ", %u skipped", static_cast<unsigned>(display.skipped));
+        std::fputc('\n', stdout);
+    }
+    return static_cast<int>(ExitCodeFor(code));
 }
