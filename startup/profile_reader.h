@@ -15,3 +15,9 @@ std::uint32_t ReadProfileString(const char* section, const char* key, char* out,
 // Our own reader on INI text held in memory; the posix binding uses it.
 std::uint32_t FindIniValue(const char* text, std::size_t length, const char* section,
                            const char* key, char* out, std::uint32_t capacity);
+
+// The same on a file read whole through the file layer (at most
+// INI_FILE_MAX_SIZE bytes, which covers any language text).
+constexpr std::uint32_t INI_FILE_MAX_SIZE = 1048576;
+std::uint32_t FindIniValueInFile(const char* section, const char* key, char* out,
+                                 std::uint32_t capacity, const char* fileName);

@@ -1,4 +1,23 @@
+// The stub's main line: start-up, then the dialog or the unattended run, and
+// the exit code that tells a calling script or installer the outcome.
 #include "startup/stub_main.h"
 
-// Start-up is not wired yet: the stub starts and ends.
-std::uint32_t StubMain(void*) { return 0; }
+#include "paths/system_folders.h"
+#include "startup/config_block.h"
+#include "startup/result_message.h"
+#include "ui/stub_ui.h"
+
+std::uint32_t StubMain(void* instanceHandle) {
+    RunState& run = TheRunState();
+    run.instanceHandle = instanceHandle;
+    GetOwnExecutablePath(run.ownPath, sizeof run.ownPath);
+    int startup = LoadConfiguration();
+    // -1 and -2 reach the caller as 0xFFFFFFFF and 0xFFFFFFFE.
+    if (startup != 0) return static_cast<std::uint32_t>(startup);
+    if (TheSettings().unattended) {
+        RunUnattended();
+        return ExitCodeFor(run.resultCode);
+    }
+    RunMainDialog();
+    return FinishDialogRun();
+}

@@ -1,0 +1,221 @@
+// Start-up: the scan for the configuration block, the language text handed
+// to the text loader through a temporary file, the settings record and the
+// run settings derived from it. The scan buffer of at most SCAN_WINDOW bytes
+// is read once and then serves as the copy buffer for the language text.
+#include "startup/config_block.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/file_access.h"
+#include "paths/path_utils.h"
+#include "paths/placeholders.h"
+#include "paths/system_folders.h"
+#include "paths/temp_name.h"
+#include "startup/language_texts.h"
+#include "startup/message_box.h"
+
+namespace {
+
+SfxSettings g_settings;
+RunState g_runState;
+
+constexpr std::size_t STARTUP_MESSAGE_SIZE = 256;
+constexpr char STARTUP_CAPTION[] = "Error";
+
+// Built-in messages: they cannot come from the language texts, which may be
+// the very thing that is missing. German line, two line feeds, English line.
+struct StartupMessage {
+    int code;
+    const char* german;
+    const char* english;
+};
+// German texts in the ANSI code page (Windows-1252): \xFC is u-umlaut.
+constexpr StartupMessage STARTUP_MESSAGES[] = {
+    {STARTUP_NO_BLOCK, "Kann Metadaten nicht finden.", "Could not locate meta data."},
+    {STARTUP_BAD_TEXTS, "Kann Metadaten f\xFCr Spracheinstellungen nicht finden.",
+     "Could not locate meta data for language settings."},
+    {STARTUP_NO_TEMP_FILE, "Der Zugriff auf den Temp-Ordner wurde verweigert.",
+     "Could not access temp directory."},
+    {STARTUP_NO_MEMORY, "Zuwenig Speicher.", "Insufficient memory."},
+};
+
+std::uint32_t ReadU32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Whether a valid block header starts at p (18 bytes readable).
+bool IsBlockHeader(const unsigned char* p) {
+    if (std::memcmp(p, BLOCK_MAGIC, BLOCK_MAGIC_LENGTH) != 0) return false;
+    if (ReadU32(p + BLOCK_ID_OFFSET) != BLOCK_ID) return false;  // also rejects the stub's own magic text
+    if (ReadU32(p + BLOCK_VERSION_OFFSET) < BLOCK_MIN_VERSION) return false;
+    std::uint32_t textLength = ReadU32(p + BLOCK_TEXT_LENGTH_OFFSET);
+    return textLength != 0 && textLength <= BLOCK_MAX_TEXT_LENGTH;
+}
+
+// The first header position in buffer[0, count), or -1. The last candidate is
+// count - 19: a header must leave at least one byte of text behind it.
+std::int64_t FindBlockHeader(const unsigned char* buffer, std::int64_t count) {
+    for (std::int64_t i = 0; i < count - static_cast<std::int64_t>(BLOCK_HEADER_SIZE); ++i)
+        if (IsBlockHeader(buffer + i)) return i;
+    return -1;
+}
+
+std::uint32_t ReadValue(FileHandle file) {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    FileRead(file, bytes, sizeof bytes);
+    return ReadU32(bytes);
+}
+
+// A text field: its count, capped, then that many bytes. Bytes beyond the
+// cap are not skipped; the next field starts behind the last byte read.
+void ReadTextField(FileHandle file, char* buffer, std::size_t size, std::uint32_t cap) {
+    std::memset(buffer, 0, size);
+    std::uint32_t count = ReadValue(file);
+    if (count > cap) count = cap;
+    if (count > 0) FileRead(file, buffer, count);
+}
+
+void ReadSettings(FileHandle file, SfxSettings* s) {
+    s->mode = ReadValue(file);
+    s->unusedValue1 = ReadValue(file);
+    s->unusedValue2 = ReadValue(file);
+    ReadTextField(file, s->messageCaption, sizeof s->messageCaption, SETTINGS_TEXT_CAP);
+    ReadTextField(file, s->messageText, sizeof s->messageText, SETTINGS_MESSAGE_CAP);
+    s->messageStyle = ReadValue(file);
+    ReadTextField(file, s->infoText, sizeof s->infoText, SETTINGS_TEXT_CAP);
+    ReadTextField(file, s->destinationFolder, sizeof s->destinationFolder, SETTINGS_TEXT_CAP);
+    ReadTextField(file, s->runProgram, sizeof s->runProgram, SETTINGS_TEXT_CAP);
+    s->offerOverwrite = ReadValue(file);
+    s->unattended = ReadValue(file);
+    ReadTextField(file, s->unusedText1, sizeof s->unusedText1, SETTINGS_TEXT_CAP);
+    ReadTextField(file, s->command, sizeof s->command, SETTINGS_TEXT_CAP);
+    ReadTextField(file, s->command2, sizeof s->command2, SETTINGS_TEXT_CAP);
+    ReadTextField(file, s->unusedText2, sizeof s->unusedText2, SETTINGS_TEXT_CAP);
+    s->unusedValue3 = ReadValue(file);
+    s->unusedValue4 = ReadValue(file);
+}
+
+// Copies textLength bytes from the executable's current position into the
+// temporary file. A read that yields nothing ends the copy (the loader then
+// finds the text incomplete); a failed write gives false.
+bool CopyLanguageText(FileHandle from, FileHandle to, unsigned char* buffer, std::uint32_t bufferSize,
+                      std::uint32_t textLength) {
+    std::uint32_t remaining = textLength;
+    while (remaining > 0) {
+        std::uint32_t chunk = remaining < bufferSize ? remaining : bufferSize;
+        std::int32_t got = FileRead(from, buffer, chunk);
+        if (got <= 0) break;
+        if (FileWrite(to, buffer, static_cast<std::uint32_t>(got)) != got) return false;
+        remaining -= static_cast<std::uint32_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+SfxSettings& TheSettings() { return g_settings; }
+RunState& TheRunState() { return g_runState; }
+
+int ReportStartupFailure(int code) {
+    char text[STARTUP_MESSAGE_SIZE] = "";
+    for (const StartupMessage& message : STARTUP_MESSAGES)
+        if (message.code == code) FormatText(text, sizeof text, "%s\n\n%s", message.german, message.english);
+    ShowMessageBox(text, STARTUP_CAPTION, MESSAGE_BUTTONS_OK | MESSAGE_ICON_WARNING);
+    return code;
+}
+
+void SplitParameters(char* text, char* out, std::size_t capacity) {
+    char* bar = std::strchr(text, '|');
+    if (!bar) return;
+    CopyText(out, capacity, bar + 1);
+    if (bar != text) *bar = '\0';
+}
+
+void DeriveRunSettings() {
+    SfxSettings& settings = g_settings;
+    RunState& run = g_runState;
+    if (settings.mode == MODE_COMMAND_PARAMETERS) {
+        SplitParameters(settings.command, run.launchParameters, sizeof run.launchParameters);
+        run.replaceWithoutAsking = 1;
+    } else if (settings.mode == MODE_PROGRAM_PARAMETERS) {
+        SplitParameters(settings.runProgram, run.launchParameters, sizeof run.launchParameters);
+        char expanded[PATH_CAPACITY] = "";
+        // An unresolvable placeholder counts as success, with the destination
+        // left as stored and nothing further derived.
+        if (!ExpandPlaceholder(settings.destinationFolder, expanded, sizeof expanded)) return;
+        if (expanded[0]) CopyText(settings.destinationFolder, sizeof settings.destinationFolder, expanded);
+        if (!settings.destinationFolder[0]) {
+            GetDirectoryPart(run.ownPath, settings.destinationFolder, sizeof settings.destinationFolder);
+            StripSeparator(settings.destinationFolder);
+        }
+        if (settings.offerOverwrite || settings.unattended) run.replaceWithoutAsking = 1;
+    }
+    if (settings.messageText[0]) run.messagePending = 1;
+}
+
+int LoadConfiguration() {
+    std::memset(&g_settings, 0, sizeof g_settings);
+    // Without its own file the program cannot work at all; that is the same
+    // situation for the user as a missing block.
+    FileHandle exe = FileOpen(g_runState.ownPath, "rb");
+    if (exe == INVALID_FILE_HANDLE) return ReportStartupFailure(STARTUP_NO_BLOCK);
+
+    std::int64_t size = FileSize(exe);
+    std::uint32_t window = size > 0 && size < SCAN_WINDOW ? static_cast<std::uint32_t>(size) : SCAN_WINDOW;
+    if (size <= 0) window = 1;  // nothing to scan; a one-byte buffer keeps the steps uniform
+    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(window));
+    if (!buffer) {
+        FileClose(exe);
+        return ReportStartupFailure(STARTUP_NO_MEMORY);
+    }
+
+    std::int64_t count = -1;
+    if (FileSeek(exe, SCAN_START, SEEK_FROM_START) == SCAN_START) count = FileRead(exe, buffer, window);
+    std::int64_t at = FindBlockHeader(buffer, count);
+    if (at < 0) {
+        FileClose(exe);
+        std::free(buffer);
+        return ReportStartupFailure(STARTUP_NO_BLOCK);
+    }
+    std::uint32_t textLength = ReadU32(buffer + at + BLOCK_TEXT_LENGTH_OFFSET);
+
+    char tempName[PATH_CAPACITY] = "";
+    FileHandle temp = INVALID_FILE_HANDLE;
+    if (GetTempFolder(tempName, sizeof tempName) != 0) {
+        MakeTempName(tempName, TEMP_TEXT_SUFFIX, tempName, sizeof tempName);
+        temp = CreateFileWithFolders(tempName);
+    }
+    if (temp == INVALID_FILE_HANDLE) {
+        FileClose(exe);
+        std::free(buffer);
+        return ReportStartupFailure(STARTUP_NO_TEMP_FILE);
+    }
+
+    std::int64_t textStart = SCAN_START + at + static_cast<std::int64_t>(BLOCK_HEADER_SIZE);
+    // A failed seek copies nothing, and the loader finds the text incomplete.
+    bool copied = FileSeek(exe, textStart, SEEK_FROM_START) != textStart ||
+                  CopyLanguageText(exe, temp, buffer, window, textLength);
+    FileClose(temp);
+    std::free(buffer);
+    if (!copied) {
+        // The text could not be written out whole: the temporary folder is
+        // the problem, not the archive's language text.
+        FileDelete(tempName);
+        FileClose(exe);
+        return ReportStartupFailure(STARTUP_NO_TEMP_FILE);
+    }
+
+    bool loaded = LoadTexts(tempName);
+    FileDelete(tempName);
+    if (!loaded) {
+        FileClose(exe);
+        return ReportStartupFailure(STARTUP_BAD_TEXTS);
+    }
+
+    ReadSettings(exe, &g_settings);
+    FileClose(exe);
+    DeriveRunSettings();
+    return 0;
+}

@@ -1,0 +1,77 @@
+// Loading of the numbered texts. Each text gets its own allocation of exactly
+// its length, because the table lives until the process ends and most texts
+// are short.
+#include "startup/language_texts.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "paths/bounded_text.h"
+#include "startup/profile_reader.h"
+
+namespace {
+
+char* g_texts[LANGUAGE_TEXT_COUNT];
+
+// Key "0" of "description" names the language; only its presence counts.
+constexpr char DESCRIPTION_KEY[] = "0";
+
+}  // namespace
+
+void RewriteEscapes(char* text) {
+    char* out = text;
+    for (const char* in = text; *in; ++in) {
+        if (in[0] == '\\' && in[1] == 'n') {
+            *out++ = '\r';
+            *out++ = '\n';
+            ++in;
+        } else if (in[0] == '\\' && in[1] == 't') {
+            *out++ = '\t';
+            ++in;
+        } else {
+            *out++ = *in;
+        }
+    }
+    *out = '\0';
+}
+
+int CountStringFormats(const char* text) {
+    int count = 0;
+    for (const char* p = text; *p; ++p)
+        if (p[0] == '%' && p[1] == 's') ++count;
+    return count;
+}
+
+bool LoadTexts(const char* fileName) {
+    char value[TEXT_VALUE_CAPACITY];
+    if (ReadProfileString(TEXT_SECTION_DESCRIPTION, DESCRIPTION_KEY, value, sizeof value, fileName) == 0 ||
+        value[0] == '\0')
+        return false;
+    for (int n = 0; n < LANGUAGE_TEXT_COUNT; ++n) {
+        char key[12];
+        FormatText(key, sizeof key, "%d", n);
+        value[0] = '\0';
+        ReadProfileString(TEXT_SECTION_DATA, key, value, sizeof value, fileName);
+        std::size_t length = std::strlen(value);
+        if (length == 0) return false;
+        char* copy = static_cast<char*>(std::malloc(length + 1));
+        if (!copy) return false;
+        std::memcpy(copy, value, length + 1);
+        RewriteEscapes(copy);
+        std::free(g_texts[n]);  // a second load (tests) replaces the first
+        g_texts[n] = copy;
+    }
+    return CountStringFormats(g_texts[TEXT_WITH_FORMAT_CHECK]) == TEXT_34_FORMAT_COUNT;
+}
+
+const char* Text(int number) {
+    if (number < 0 || number >= LANGUAGE_TEXT_COUNT || !g_texts[number]) return "";
+    return g_texts[number];
+}
+
+void ReleaseTexts() {
+    for (char*& text : g_texts) {
+        std::free(text);
+        text = nullptr;
+    }
+}

@@ -1,0 +1,71 @@
+// Messages at the end of a dialog run. The unattended run never gets here:
+// its exit code alone reports the outcome.
+#include "startup/result_message.h"
+
+#include "paths/path_utils.h"
+#include "startup/config_block.h"
+#include "startup/language_texts.h"
+#include "startup/message_box.h"
+#include "startup/result_codes.h"
+#include "startup/text_format.h"
+
+namespace {
+
+// Codes whose message is a text of their own, copied unchanged.
+struct MessageRow {
+    ResultCode code;
+    int text;
+};
+constexpr MessageRow RESULT_MESSAGES[] = {
+    {RC_ABORTED, 42},         {RC_ACCESS_DENIED, 36},    {RC_NO_MEMORY, 38},
+    {RC_DISK_FULL, 41},       {RC_BAD_PASSWORD, 40},     {RC_CRC_ERROR, 35},
+    {RC_BAD_DATA, 39},        {RC_NOT_AN_ARCHIVE, 37},   {RC_RESERVED_ARCHIVE, 37},
+};
+
+constexpr int TEXT_RUN_FAILED = 43;     // %s = file name of the program
+constexpr int TEXT_OTHER_ERROR = 44;    // %u = code, %s = file name of the executable
+constexpr int TEXT_EXTRACTED = 13;      // %s = file name of the executable, %lu = count
+constexpr int TEXT_INFORMATION = 50;    // caption of the final message
+
+}  // namespace
+
+void BuildResultMessage(ResultCode code, char* out, std::size_t capacity) {
+    char name[PATH_CAPACITY];
+    if (code == RC_RUN_FAILED) {
+        GetFileName(TheSettings().runProgram, name, sizeof name);
+        FormatLanguageText(out, capacity, Text(TEXT_RUN_FAILED), "s", name);
+        return;
+    }
+    for (const MessageRow& row : RESULT_MESSAGES) {
+        if (row.code == code) {
+            CopyText(out, capacity, Text(row.text));
+            return;
+        }
+    }
+    GetFileName(TheRunState().ownPath, name, sizeof name);
+    FormatLanguageText(out, capacity, Text(TEXT_OTHER_ERROR), "u|s", static_cast<unsigned>(code), name);
+}
+
+std::uint32_t ShowResultMessage() {
+    char text[MESSAGE_BUFFER_SIZE];
+    ResultCode code = TheRunState().resultCode;
+    BuildResultMessage(code, text, sizeof text);
+    ShowMessageBox(text, nullptr, MESSAGE_BUTTONS_OK);
+    return ExitCodeFor(code);
+}
+
+std::uint32_t FinishDialogRun() {
+    const RunState& run = TheRunState();
+    if (run.resultCode != RC_OK) return ShowResultMessage();
+    // A configured program: the dialog has started it or the user declined.
+    if (TheSettings().runProgram[0]) return 0;
+    // Nothing extracted, for instance a Cancel before the start.
+    if (run.startedCount <= 0) return 0;
+    char name[PATH_CAPACITY];
+    GetFileName(run.ownPath, name, sizeof name);
+    char text[MESSAGE_BUFFER_SIZE];
+    FormatLanguageText(text, sizeof text, Text(TEXT_EXTRACTED), "s|lu", name,
+                       static_cast<unsigned long>(run.startedCount));
+    ShowMessageBox(text, Text(TEXT_INFORMATION), MESSAGE_BUTTONS_OK | MESSAGE_ICON_INFORMATION);
+    return 0;
+}
