@@ -1,0 +1,265 @@
+"""zelto-unpack extract and test against the peers: archives made by real
+tools extract byte for byte as unzip (or 7z for deflate64) extracts them,
+plain and behind the stub, natively and under wine; and the command's own
+behaviour: exit codes, existing files, terminal lines, a test run that
+writes nothing."""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import time
+import unittest
+import zipfile
+
+import corpus
+import extract_corpus
+import zelto
+
+NATIVE_TIMEOUT = 300
+WINE_TIMEOUT = 300
+
+
+def unpack_native(args, cwd=None, timeout=NATIVE_TIMEOUT):
+    return subprocess.run([zelto.UNPACK] + list(args), cwd=cwd, capture_output=True,
+                          timeout=timeout, stdin=subprocess.DEVNULL)
+
+
+def unpack_wine(args, timeout=WINE_TIMEOUT):
+    return zelto.run_wine([zelto.UNPACK_EXE] + list(args), timeout=timeout,
+                          stdin=subprocess.DEVNULL)
+
+
+def have_native():
+    return os.path.exists(zelto.UNPACK)
+
+
+def have_wine():
+    return os.path.exists(zelto.UNPACK_EXE) and os.path.exists(zelto.WINE_RUN)
+
+
+class PeerComparison:
+    """Shared by the native and the wine runs: only how to run differs."""
+
+    def run_extract(self, archive, out):
+        raise NotImplementedError
+
+    def check_same_as_peer(self, archive, deflate64, label):
+        work = os.path.dirname(archive)
+        reference = extract_corpus.reference_extract(
+            archive, os.path.join(work, "ref-" + label), deflate64)
+        out = os.path.join(work, "ours-" + label)
+        proc = self.run_extract(archive, out)
+        self.assertEqual(0, proc.returncode, proc.stderr.decode(errors="replace"))
+        expected = extract_corpus.tree_snapshot(reference)
+        actual = extract_corpus.tree_snapshot(out) if os.path.exists(out) else {}
+        self.assertEqual(sorted(expected), sorted(actual))
+        for name, data in expected.items():
+            self.assertTrue(data == actual[name], "content of " + name)
+
+    def test_corpus_plain_and_behind_stub(self):
+        for label, (maker, deflate64) in sorted(extract_corpus.MAKERS.items()):
+            with self.subTest(archive=label):
+                folder = os.path.join(zelto.temp_dir(self), label)
+                archive = maker(folder)
+                self.check_same_as_peer(archive, deflate64, "plain")
+                exe = corpus.pack_behind_stub(archive, os.path.join(folder, "setup.exe"))
+                proc = self.run_extract(exe, os.path.join(folder, "stub-out"))
+                self.assertEqual(0, proc.returncode, proc.stderr.decode(errors="replace"))
+                self.assertEqual(extract_corpus.tree_snapshot(os.path.join(folder, "ours-plain")),
+                                 extract_corpus.tree_snapshot(os.path.join(folder, "stub-out")))
+
+    def test_split_set(self):
+        folder = zelto.temp_dir(self)
+        archive = corpus.info_zip_split(folder)
+        self.assertGreater(len(corpus.split_volumes(archive)), 2)
+        joined = corpus.joined_copy(archive, folder)
+        reference = extract_corpus.reference_extract(joined, os.path.join(folder, "ref"))
+        proc = self.run_extract(archive, os.path.join(folder, "ours"))
+        self.assertEqual(0, proc.returncode, proc.stderr.decode(errors="replace"))
+        self.assertEqual(extract_corpus.tree_snapshot(reference),
+                         extract_corpus.tree_snapshot(os.path.join(folder, "ours")))
+
+
+@unittest.skipUnless(have_native(), "native zelto-unpack not built")
+class NativeExtraction(PeerComparison, unittest.TestCase):
+    def run_extract(self, archive, out):
+        return unpack_native(["extract", "-d", out, archive])
+
+
+@unittest.skipUnless(have_wine(), "win32 zelto-unpack not built")
+class WineExtraction(PeerComparison, unittest.TestCase):
+    def run_extract(self, archive, out):
+        return unpack_wine(["extract", "-d", zelto.windows_path(out), zelto.windows_path(archive)])
+
+
+@unittest.skipUnless(have_native(), "native zelto-unpack not built")
+class BigZip64(unittest.TestCase):
+    """A file over 4 GiB in a Zip64 archive, decoded without writing."""
+
+    def test_decodes_and_checks_crc(self):
+        archive = extract_corpus.big_zero_zip(extract_corpus.build_cache())
+        with zipfile.ZipFile(archive) as z:
+            self.assertGreater(z.infolist()[0].file_size, 0xFFFFFFFF)
+        proc = unpack_native(["test", archive])
+        self.assertEqual(0, proc.returncode, proc.stderr)
+        self.assertIn(b"1 entry tested", proc.stdout)
+
+        damaged = extract_corpus.with_wrong_crc(archive, os.path.join(zelto.temp_dir(self), "bad.zip"))
+        proc = unpack_native(["test", damaged])
+        self.assertEqual(4, proc.returncode)
+        self.assertIn(b"RC_CRC_ERROR", proc.stderr)
+
+    @unittest.skipUnless(have_wine(), "win32 zelto-unpack not built")
+    def test_under_wine(self):
+        archive = extract_corpus.big_zero_zip(extract_corpus.build_cache())
+        proc = unpack_wine(["test", zelto.windows_path(archive)])
+        self.assertEqual(0, proc.returncode, proc.stderr)
+
+
+def stored_zip(path, entries):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+        for name, data in entries:
+            z.writestr(name, data)
+    return path
+
+
+@unittest.skipUnless(have_native(), "native zelto-unpack not built")
+class CommandBehaviour(unittest.TestCase):
+    def setUp(self):
+        self.folder = zelto.temp_dir(self)
+        self.archive = stored_zip(os.path.join(self.folder, "a.zip"),
+                                  [("keep.txt", b"from the archive"), ("new.txt", b"new")])
+        self.out = os.path.join(self.folder, "out")
+        os.makedirs(self.out)
+        with open(os.path.join(self.out, "keep.txt"), "wb") as f:
+            f.write(b"already here")
+
+    def content(self, name):
+        with open(os.path.join(self.out, name), "rb") as f:
+            return f.read()
+
+    def test_existing_files(self):
+        cases = [
+            ([], b"already here", b"keep.txt exists, skipped"),  # not a terminal: kept
+            (["--skip"], b"already here", b"skipped"),
+            (["--overwrite"], b"from the archive", b""),
+        ]
+        for options, content, message in cases:
+            with self.subTest(options=options):
+                with open(os.path.join(self.out, "keep.txt"), "wb") as f:
+                    f.write(b"already here")
+                proc = unpack_native(["extract", "-d", self.out] + options + [self.archive])
+                self.assertEqual(0, proc.returncode, proc.stderr)
+                self.assertEqual(content, self.content("keep.txt"))
+                self.assertEqual(b"new", self.content("new.txt"))
+                self.assertIn(message, proc.stderr)
+
+    def test_no_progress_lines_without_terminal(self):
+        proc = unpack_native(["extract", "--overwrite", "-d", self.out, self.archive])
+        self.assertEqual(b"2 entries extracted\n", proc.stdout)
+
+    def test_writes_nothing_when_testing(self):
+        cwd = os.path.join(self.folder, "cwd")
+        os.makedirs(cwd)
+        proc = unpack_native(["test", self.archive], cwd=cwd)
+        self.assertEqual(0, proc.returncode, proc.stderr)
+        self.assertEqual([], os.listdir(cwd))
+        self.assertEqual(b"2 entries tested, no errors\n", proc.stdout)
+
+    def test_exit_codes(self):
+        not_zip = os.path.join(self.folder, "not.zip")
+        with open(not_zip, "wb") as f:
+            f.write(b"no archive here" * 10)
+        self_named = stored_zip(os.path.join(self.folder, "self.zip"),
+                                [("SELF.ZIP", b"would overwrite the archive")])
+        cases = [
+            (["test", not_zip], 3, b"RC_NOT_AN_ARCHIVE"),
+            (["test", os.path.join(self.folder, "missing.zip")], 5, b"RC_ACCESS_DENIED"),
+            (["extract", "-d", self.folder, self_named], 8, b"RC_TARGET_IS_ARCHIVE"),
+            (["extract"], 2, b"usage"),
+            (["extract", "--overwrite", "--skip", self.archive], 2, b"usage"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args=args):
+                proc = unpack_native(args)
+                self.assertEqual(code, proc.returncode, proc.stderr)
+                self.assertIn(message, proc.stderr)
+        with open(self_named, "rb") as f:
+            self.assertIn(b"would overwrite", f.read())
+
+
+@unittest.skipUnless(have_native(), "native zelto-unpack not built")
+class OnATerminal(unittest.TestCase):
+    """Runs zelto-unpack on a pseudo-terminal and answers its questions."""
+
+    def run_on_terminal(self, args, answers, timeout=60):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execv(zelto.UNPACK, [zelto.UNPACK] + args)
+        output = b""
+        pending = list(answers)
+        deadline = time.monotonic() + timeout
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([fd], [], [], 1.0)
+                if not ready:
+                    continue
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                output += chunk
+                if pending and output.rstrip().endswith(b"[q]uit:"):
+                    os.write(fd, pending.pop(0) + b"\n")
+            else:
+                os.kill(pid, 9)
+                self.fail("no end within %d s: %r" % (timeout, output))
+        finally:
+            _, status = os.waitpid(pid, 0)
+            os.close(fd)
+        return os.waitstatus_to_exitcode(status), output
+
+    def setUp(self):
+        self.folder = zelto.temp_dir(self)
+        self.archive = stored_zip(os.path.join(self.folder, "a.zip"),
+                                  [("one.txt", b"1" * 70000), ("two.txt", b"2")])
+        self.out = os.path.join(self.folder, "out")
+        os.makedirs(self.out)
+        for name in ("one.txt", "two.txt"):
+            with open(os.path.join(self.out, name), "wb") as f:
+                f.write(b"old")
+
+    def content(self, name):
+        with open(os.path.join(self.out, name), "rb") as f:
+            return f.read()
+
+    def test_replace_question(self):
+        cases = [
+            ([b"n", b"y"], 0, b"old", b"2"),
+            ([b"A"], 0, b"1" * 70000, b"2"),
+            ([b"q"], 9, b"old", b"old"),
+            ([b"maybe", b"y", b"n"], 0, b"1" * 70000, b"old"),
+        ]
+        for answers, code, one, two in cases:
+            with self.subTest(answers=answers):
+                for name in ("one.txt", "two.txt"):
+                    with open(os.path.join(self.out, name), "wb") as f:
+                        f.write(b"old")
+                status, output = self.run_on_terminal(["extract", "-d", self.out, self.archive],
+                                                      answers)
+                self.assertEqual(code, status, output)
+                self.assertEqual(one, self.content("one.txt"))
+                self.assertEqual(two, self.content("two.txt"))
+
+    def test_progress_lines(self):
+        status, output = self.run_on_terminal(["test", self.archive], [])
+        self.assertEqual(0, status, output)
+        self.assertIn(b"testing: one.txt 100%", output)
+        self.assertIn(b"testing: two.txt", output)
+
+
+if __name__ == "__main__":
+    unittest.main()
