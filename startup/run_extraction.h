@@ -1,0 +1,15 @@
+// The one function through which the user interface drives the engine: open
+// the archive inside the executable, extract every entry into a folder with
+// the user interface's callbacks installed, close.
+#pragma once
+#include "startup/result_codes.h"
+
+// The pattern that selects every entry.
+constexpr char ALL_ENTRIES_PATTERN[] = "*.*";
+
+// Extracts the whole archive of TheRunState().ownPath into destination (at
+// most 271 characters; a trailing backslash makes no difference), with
+// folder paths kept and every existing file put to the replace question.
+// Gives the run's ResultCode, 0 on success. The archive is closed on return,
+// also when it could not be opened.
+ResultCode RunExtraction(const char* destination);

@@ -1,0 +1,195 @@
+// MainDialog (dialog 5001): shows what the archive will do, lets the user
+// pick the destination and the two options, and runs the extraction inside
+// the start button's handler. The engine's callbacks pump messages, so this
+// procedure is entered again during a run: every handler works mid-run, and
+// the buttons that must not run twice are disabled for it.
+#include "paths/path_utils.h"
+#include "startup/config_block.h"
+#include "startup/language_texts.h"
+#include "startup/launch_program.h"
+#include "startup/run_extraction.h"
+#include "startup/text_format.h"
+#include "startup/ui_format.h"
+#include "ui/folder_browser.h"
+#include "ui/progress_control.h"
+#include "ui/resource.h"
+#include "ui/stub_ui.h"
+#include "ui/text_numbers.h"
+#include "ui/window_helpers.h"
+
+namespace {
+
+struct ItemText {
+    int item;
+    int text;
+};
+
+// The fixed texts of the dialog's items.
+constexpr ItemText MAIN_DIALOG_TEXTS[] = {
+    {IDOK, TEXT_START_EXTRACTION},
+    {IDCANCEL, TEXT_CANCEL},
+    {IDC_INFO, TEXT_INFO_BUTTON},
+    {IDHELP, TEXT_HELP_BUTTON},
+    {IDC_DESTINATION_LABEL, TEXT_DESTINATION_LABEL},
+    {IDC_BROWSE, TEXT_BROWSE_BUTTON},
+    {IDC_REPLACE_WITHOUT_ASKING, TEXT_REPLACE_WITHOUT_ASKING},
+    {IDC_START_PROGRAM, TEXT_START_PROGRAM},
+    {IDC_INSTRUCTION, TEXT_INSTRUCTION},
+};
+
+// Items disabled while a run is in progress; Cancel, the destination field,
+// the browse button and the start-program box stay usable.
+constexpr int ITEMS_DISABLED_DURING_RUN[] = {IDOK, IDHELP, IDC_INFO, IDC_REPLACE_WITHOUT_ASKING};
+
+void ShowItem(HWND dialog, int item, bool visible) {
+    ShowWindow(GetDlgItem(dialog, item), visible ? SW_SHOW : SW_HIDE);
+}
+
+bool IsChecked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
+
+void OnInitDialog(HWND dialog) {
+    SfxSettings& settings = TheSettings();
+    RunState& state = TheRunState();
+    state.mainWindow = dialog;
+    for (const ItemText& entry : MAIN_DIALOG_TEXTS) {
+        SetDlgItemTextA(dialog, entry.item, Text(entry.text));
+    }
+    CenterWindow(dialog, nullptr);
+
+    char ownName[PATH_CAPACITY];
+    GetFileName(state.ownPath, ownName, sizeof ownName);
+    char caption[PATH_CAPACITY];
+    FormatLanguageText(caption, sizeof caption, Text(TEXT_MAIN_CAPTION), "s", ownName);
+    SetWindowTextA(dialog, caption);
+
+    HWND progress = GetDlgItem(dialog, IDC_PROGRESS);
+    InstallProgressControl(progress);
+    ShowWindow(progress, SW_HIDE);
+
+    if (settings.destinationFolder[0] != '\0') {
+        ToLongPath(settings.destinationFolder, sizeof settings.destinationFolder);
+        SetDlgItemTextA(dialog, IDC_DESTINATION, settings.destinationFolder);
+    }
+    if (settings.runProgram[0] != '\0') {
+        char programName[PATH_CAPACITY];
+        GetFileName(settings.runProgram, programName, sizeof programName);
+        char label[PATH_CAPACITY];
+        FormatLanguageText(label, sizeof label, Text(TEXT_START_PROGRAM), "s", programName);
+        SetDlgItemTextA(dialog, IDC_START_PROGRAM, label);
+        CheckDlgButton(dialog, IDC_START_PROGRAM, BST_CHECKED);
+    } else {
+        ShowItem(dialog, IDC_START_PROGRAM, false);
+    }
+    if (settings.offerOverwrite) {
+        CheckDlgButton(dialog, IDC_REPLACE_WITHOUT_ASKING, BST_CHECKED);
+    } else {
+        ShowItem(dialog, IDC_REPLACE_WITHOUT_ASKING, false);
+    }
+    HICON icon = LoadIconA(ResourceModule(), MAKEINTRESOURCEA(IDI_ARCHIVE));
+    SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    if (state.messagePending) PostMessageA(dialog, WM_APP_PRE_EXTRACTION_MESSAGE, 0, 0);
+}
+
+// True to go on with the dialog, false when the user declined.
+bool ShowPreExtractionMessage() {
+    SfxSettings& settings = TheSettings();
+    char caption[PATH_CAPACITY];
+    CopyText(caption, sizeof caption,
+             settings.messageCaption[0] != '\0' ? settings.messageCaption : Text(TEXT_NOTICE_CAPTION));
+    int answer = MessageBoxA(MainWindow(), settings.messageText, caption,
+                             PreExtractionMessageStyle(settings.messageStyle));
+    return PreExtractionAnswerGoesOn(answer);
+}
+
+void OnPreExtractionMessage(HWND dialog) {
+    if (!ShowPreExtractionMessage()) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+// The run of the start button; its outcome is TheRunState().resultCode.
+void ExtractFromDialog(HWND dialog) {
+    SfxSettings& settings = TheSettings();
+    RunState& state = TheRunState();
+    char destination[PATH_CAPACITY] = "";
+    GetDlgItemTextA(dialog, IDC_DESTINATION, destination, sizeof destination);
+    if (destination[0] == '\0') GetDirectoryPart(state.ownPath, destination, sizeof destination);
+    CopyText(settings.destinationFolder, sizeof settings.destinationFolder, destination);
+    if (settings.offerOverwrite) state.replaceWithoutAsking = IsChecked(dialog, IDC_REPLACE_WITHOUT_ASKING);
+
+    for (int item : ITEMS_DISABLED_DURING_RUN) EnableWindow(GetDlgItem(dialog, item), FALSE);
+    ShowItem(dialog, IDC_PROGRESS, true);
+
+    state.resultCode = RunExtraction(settings.destinationFolder);
+    // The box may have been unticked while the run went on.
+    bool startProgram = settings.runProgram[0] != '\0' && IsChecked(dialog, IDC_START_PROGRAM);
+    if (state.resultCode != RC_OK || !startProgram) return;
+    EnableWindow(GetDlgItem(dialog, IDC_START_PROGRAM), FALSE);
+    LaunchProgram(LaunchForm::dialog, settings.destinationFolder);
+}
+
+void OnHelp(HWND dialog) {
+    MessageBoxA(dialog, Text(TEXT_HELP), Text(TEXT_HELP_CAPTION), MB_OK | MB_ICONINFORMATION);
+}
+
+void OnInfo(HWND dialog) {
+    char text[INFO_TEXT_CAPACITY];
+    BuildInfoText(text, sizeof text, TheSettings().infoText, Text(TEXT_ABOUT));
+    MessageBoxA(dialog, text, Text(TEXT_INFORMATION_CAPTION), MB_OK | MB_ICONINFORMATION);
+}
+
+// Starts at the stored destination, not at what the field holds now; the
+// stored destination itself changes only when extraction starts.
+void OnBrowse(HWND dialog) {
+    char folder[PATH_CAPACITY];
+    CopyText(folder, sizeof folder, TheSettings().destinationFolder);
+    StripSeparator(folder);
+    if (BrowseForFolder(dialog, folder, Text(TEXT_BROWSE_TITLE))) {
+        SetDlgItemTextA(dialog, IDC_DESTINATION, folder);
+    }
+}
+
+bool OnCommand(HWND dialog, int id) {
+    switch (id) {
+        case IDOK:
+            ExtractFromDialog(dialog);
+            EndDialog(dialog, IDOK);
+            return true;
+        case IDCANCEL:
+            TheRunState().cancelRequested = 1;
+            EndDialog(dialog, IDCANCEL);
+            return true;
+        case IDHELP:
+            OnHelp(dialog);
+            return true;
+        case IDC_INFO:
+            OnInfo(dialog);
+            return true;
+        case IDC_BROWSE:
+            OnBrowse(dialog);
+            return true;
+        default:
+            return false;
+    }
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            OnInitDialog(dialog);
+            return TRUE;
+        case WM_APP_PRE_EXTRACTION_MESSAGE:
+            OnPreExtractionMessage(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            return OnCommand(dialog, LOWORD(wParam));
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+void RunMainDialog() {
+    DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+    // Nothing may reach the closed dialog any more.
+    TheRunState().mainWindow = nullptr;
+}

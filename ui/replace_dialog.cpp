@@ -1,0 +1,145 @@
+// The replace question (dialog 5014): the existing file against the entry,
+// each with its type's icon and a size-and-date line.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "paths/bounded_text.h"
+#include "startup/language_texts.h"
+#include "startup/ui_format.h"
+#include "ui/prompt_dialogs.h"
+#include "ui/resource.h"
+#include "ui/text_numbers.h"
+#include "ui/ui_callbacks.h"
+#include "ui/window_helpers.h"
+
+static_assert(REPLACE_BUTTON_YES == IDOK && REPLACE_BUTTON_NO == IDNO &&
+                  REPLACE_BUTTON_CANCEL == IDCANCEL && REPLACE_BUTTON_YES_TO_ALL == IDC_REPLACE_ALL,
+              "the answers are mapped from these button ids");
+
+namespace {
+
+constexpr std::size_t FILE_LINE_CAPACITY = 260;
+constexpr std::size_t QUESTION_CAPACITY = 260;
+// Date and time in the user's locale, at most 100 characters each.
+constexpr int DATE_TIME_CAPACITY = 101;
+
+// The size formats (texts 20 and 21), copied when the dialog opens.
+char bytesFormat[PATH_CAPACITY];
+char kilobytesFormat[PATH_CAPACITY];
+// The file-type icon shown twice; released when the dialog goes.
+HICON fileTypeIcon = nullptr;
+
+// Message-format text with inserts; the text as it stands when its inserts do
+// not fit kinds (see MessageInsertsMatch).
+void FormatInserts(char* out, std::size_t capacity, const char* text, const char* kinds,
+                   DWORD_PTR* inserts) {
+    CopyText(out, capacity, "");
+    if (!MessageInsertsMatch(text, kinds)) {
+        CopyText(out, capacity, text);
+        return;
+    }
+    FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, text, 0, 0, out,
+                   static_cast<DWORD>(capacity), reinterpret_cast<va_list*>(inserts));
+}
+
+void SetIcon(HWND dialog, int item, HICON icon) {
+    SendDlgItemMessageA(dialog, item, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+}
+
+void OnInitDialog(HWND dialog) {
+    PromptState& prompts = ThePromptState();
+    SetWindowTextA(dialog, Text(TEXT_REPLACE_CAPTION));
+    SetDlgItemTextA(dialog, IDOK, Text(TEXT_OK));
+    SetDlgItemTextA(dialog, IDNO, Text(TEXT_NO));
+    SetDlgItemTextA(dialog, IDCANCEL, Text(TEXT_CANCEL));
+    SetDlgItemTextA(dialog, IDC_REPLACE_ALL, Text(TEXT_YES_TO_ALL));
+    CopyText(bytesFormat, sizeof bytesFormat, Text(TEXT_SIZE_BYTES));
+    CopyText(kilobytesFormat, sizeof kilobytesFormat, Text(TEXT_SIZE_KILOBYTES));
+
+    // The shell goes by the name alone and never opens the file.
+    SHFILEINFOA fileInfo = {};
+    if (SHGetFileInfoA(prompts.existingFileInfo.name, FILE_ATTRIBUTE_NORMAL, &fileInfo,
+                       sizeof fileInfo, SHGFI_ICON | SHGFI_LARGEICON | SHGFI_USEFILEATTRIBUTES) &&
+        fileInfo.hIcon != nullptr) {
+        fileTypeIcon = fileInfo.hIcon;
+        SetIcon(dialog, IDC_EXISTING_ICON, fileTypeIcon);
+        SetIcon(dialog, IDC_NEW_ICON, fileTypeIcon);
+    }
+
+    SetDlgItemTextA(dialog, IDC_EXISTING_LABEL, Text(TEXT_REPLACE_EXISTING));
+    SetDlgItemTextA(dialog, IDC_NEW_LABEL, Text(TEXT_REPLACE_NEW));
+
+    char question[QUESTION_CAPACITY];
+    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(prompts.existingFileInfo.name)};
+    FormatInserts(question, sizeof question, Text(TEXT_REPLACE_QUESTION), "s", inserts);
+    SetDlgItemTextA(dialog, IDC_REPLACE_QUESTION, question);
+
+    FormatFileLine(dialog, IDC_EXISTING_LINE, &prompts.existingFileInfo);
+    FormatFileLine(dialog, IDC_NEW_LINE, &prompts.newFileInfo);
+
+    HMODULE shell = LoadLibraryA("SHELL32.DLL");
+    if (shell != nullptr) {
+        HICON questionIcon = LoadIconA(shell, MAKEINTRESOURCEA(SHELL_REPLACE_ICON));
+        if (questionIcon != nullptr) SetIcon(dialog, IDC_REPLACE_ICON, questionIcon);
+        FreeLibrary(shell);
+    }
+    CenterWindow(dialog, MainWindow());
+}
+
+bool OnCommand(HWND dialog, int id) {
+    switch (id) {
+        case IDOK:
+        case IDNO:
+        case IDCANCEL:
+        case IDC_REPLACE_ALL:
+            EndDialog(dialog, id);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void OnDestroy() {
+    if (fileTypeIcon != nullptr) DestroyIcon(fileTypeIcon);
+    fileTypeIcon = nullptr;
+}
+
+INT_PTR CALLBACK ReplaceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            OnInitDialog(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            return OnCommand(dialog, LOWORD(wParam));
+        case WM_DESTROY:
+            OnDestroy();
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+void FormatFileLine(HWND dialog, int item, const FileInfo* record) {
+    FILETIME utc = {record->lastWriteTime.low, record->lastWriteTime.high};
+    FILETIME local;
+    SYSTEMTIME when = {};
+    char date[DATE_TIME_CAPACITY] = "";
+    char time[DATE_TIME_CAPACITY] = "";
+    if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToSystemTime(&local, &when)) {
+        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_LONGDATE, &when, nullptr, date, sizeof date);
+        GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &when, nullptr, time, sizeof time);
+    }
+    FileLineSize size = SizeForFileLine(record->sizeHigh, record->sizeLow);
+    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(date), reinterpret_cast<DWORD_PTR>(time),
+                           static_cast<DWORD_PTR>(size.value)};
+    char line[FILE_LINE_CAPACITY];
+    FormatInserts(line, sizeof line, size.kilobytes ? kilobytesFormat : bytesFormat, "ssd", inserts);
+    SetDlgItemTextA(dialog, item, line);
+}
+
+INT_PTR ReplaceDialog(HWND owner) {
+    return DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(IDD_REPLACE), owner, ReplaceDialogProc,
+                           0);
+}
