@@ -7,12 +7,17 @@ class ArchiveContext;
 struct EntryReader;
 struct EntryState;
 struct UiCallbacks;
-struct HuffmanEntry;
 
 constexpr std::uint32_t INFLATE_WINDOW_SIZE = 65536;
 constexpr std::uint32_t METHOD_STORED = 0;
 constexpr std::uint32_t METHOD_DEFLATE = 8;
 constexpr std::uint32_t METHOD_DEFLATE64 = 9;
+
+// One Huffman lookup table entry, packed (the layout is drawn in inflate.cpp).
+using HuffmanEntry = std::uint32_t;
+// Not yet consumed input bits, the next bit in bit 0: a machine word, so that
+// one refill covers every field the decoder reads at once.
+using InflateBitBuffer = std::uintptr_t;
 
 class InflateState {
 public:
@@ -26,7 +31,7 @@ public:
     EntryReader* byteSource = nullptr;
     std::uint8_t* window = nullptr;
     std::uint32_t windowPosition = 0;
-    std::uint32_t bitBuffer = 0;
+    InflateBitBuffer bitBuffer = 0;
     std::uint32_t bitCount = 0;
     std::uint32_t method = 0;
     HuffmanEntry* fixedLiteralTable = nullptr;
@@ -35,6 +40,8 @@ public:
     std::uint32_t fixedDistanceBits = 0;
     ArchiveContext* context = nullptr;
     EntryState* entryState = nullptr;
+    // Bytes the byte source handed out after the entry's data had ended.
+    std::uint32_t bytesPastEnd = 0;
 };
 
 // Decodes one entry; the outcome is the context's result code.
