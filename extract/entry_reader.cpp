@@ -8,11 +8,7 @@
 #include <cstdlib>
 
 #include "archive/archive_context.h"
-#if __has_include("archive/volumes.h")
 #include "archive/volumes.h"
-#else
-bool OpenVolume(ArchiveContext* archive, std::uint32_t volume);
-#endif
 #include "crypto/decryption.h"
 
 namespace {

@@ -9,11 +9,7 @@
 #include <cstring>
 
 #include "archive/archive_context.h"
-#if __has_include("archive/volumes.h")
 #include "archive/volumes.h"
-#else
-bool OpenVolume(ArchiveContext* archive, std::uint32_t volume);
-#endif
 #include "extract/entry_extraction.h"
 #include "extract/record_result.h"
 #include "paths/path_utils.h"

@@ -12,22 +12,7 @@
 
 #include "archive/archive_context.h"
 #include "paths/bounded_text.h"
-#if __has_include("paths/host_path.h")
 #include "paths/host_path.h"
-#else
-// Until the host path helpers land: engine and host paths differ only in
-// their separator.
-inline char* ToEnginePath(const char* hostPath, char* out, std::size_t capacity) {
-    CopyText(out, capacity, hostPath);
-    for (char* c = out; *c != '\0'; ++c) if (*c == '/') *c = '\\';
-    return out;
-}
-inline char* ToHostPath(const char* enginePath, char* out, std::size_t capacity) {
-    CopyText(out, capacity, enginePath);
-    for (char* c = out; *c != '\0'; ++c) if (*c == '\\') *c = '/';
-    return out;
-}
-#endif
 #include "startup/result_codes.h"
 #include "tools/unpack/commands.h"
 #include "tools/unpack/terminal.h"
