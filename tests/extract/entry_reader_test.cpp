@@ -2,6 +2,8 @@
 // instead of reading forever when a single-file archive ends early.
 #include "extract/entry_reader.h"
 
+#include <cstring>
+
 #include "extract_fixture.h"
 
 namespace extract_test {
