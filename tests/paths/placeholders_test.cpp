@@ -1,0 +1,192 @@
+// Destination placeholders and temporary names. Expected folders come from
+// ResolveFolderId itself, so the same table holds on every platform; what is
+// checked is the matching, the order, and the form folder, one backslash, rest.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive/file_access.h"
+#include "paths/path_utils.h"
+#include "paths/placeholders.h"
+#include "paths/system_folders.h"
+#include "paths/temp_name.h"
+
+namespace {
+
+std::string Folder(int id) {
+    char folder[PATH_CAPACITY] = "";
+    EXPECT_TRUE(ResolveFolderId(id, folder, sizeof folder)) << id;
+    EXPECT_NE(folder[0], '\0') << id;
+    AppendSeparator(folder);
+    return folder;
+}
+
+std::string Expand(const char* destination) {
+    char out[PATH_CAPACITY] = "untouched";
+    EXPECT_TRUE(ExpandPlaceholder(destination, out, sizeof out)) << destination;
+    return out;
+}
+
+TEST(ExpandPlaceholder, EveryPlaceholderWithARest) {
+    for (const PlaceholderRow& row : PLACEHOLDER_TABLE) {
+        std::string destination = std::string(row.placeholder) + "\\Tools";
+        EXPECT_EQ(Expand(destination.c_str()), Folder(row.folderId) + "Tools") << row.placeholder;
+    }
+}
+
+TEST(ExpandPlaceholder, Table) {
+    struct Case {
+        const char* destination;
+        int folderId;  // 0: the destination comes back unchanged
+        const char* rest;
+    } cases[] = {
+        {"%Temp%", FOLDER_ID_TEMP, ""},
+        {"%temp%sub", FOLDER_ID_TEMP, "sub"},
+        {"%TEMP%\\\\\\x\\y", FOLDER_ID_TEMP, "x\\y"},
+        {"%Windows%\\\\\\\\Fonts", FOLDER_ID_WINDOWS, "Fonts"},
+        {"%SYSTEM%\\\\\\drivers", FOLDER_ID_SYSTEM, "drivers"},
+        {"%appdata%\\Tools", FOLDER_ID_APP_DATA, "Tools"},
+        {"%LocalAppData%\\A B", FOLDER_ID_LOCAL_APP_DATA, "A B"},
+        {"%Documents%\\My Game", FOLDER_ID_DOCUMENTS, "My Game"},
+        {"%CommonFiles%", FOLDER_ID_COMMON_FILES, ""},
+        {"%Programs%\\Zelto", FOLDER_ID_PROGRAMS, "Zelto"},
+        {"C:\\Data\\%Temp%", 0, nullptr},
+        {"%Tmp%\\x", 0, nullptr},
+        {" %Temp%", 0, nullptr},
+        {"D:\\Setup", 0, nullptr},
+        {"%", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.folderId ? Folder(c.folderId) + c.rest : c.destination;
+        EXPECT_EQ(Expand(c.destination), expected) << c.destination;
+    }
+}
+
+TEST(ExpandPlaceholder, EmptyOrAbsentDestinationLeavesOutUntouched) {
+    EXPECT_EQ(Expand(""), "untouched");
+    char out[PATH_CAPACITY] = "untouched";
+    EXPECT_TRUE(ExpandPlaceholder(nullptr, out, sizeof out));
+    EXPECT_STREQ(out, "untouched");
+}
+
+TEST(ExpandPlaceholder, OutMayBeTheDestinationsOwnBuffer) {
+    char buffer[PATH_CAPACITY] = "%Temp%\\inner";
+    EXPECT_TRUE(ExpandPlaceholder(buffer, buffer, sizeof buffer));
+    EXPECT_EQ(std::string(buffer), Folder(FOLDER_ID_TEMP) + "inner");
+    char plain[PATH_CAPACITY] = "C:\\Plain";
+    EXPECT_TRUE(ExpandPlaceholder(plain, plain, sizeof plain));
+    EXPECT_STREQ(plain, "C:\\Plain");
+}
+
+TEST(ExpandPlaceholder, TemporaryFolderHasOneTrailingBackslash) {
+    std::string temp = Expand("%Temp%");
+    ASSERT_GE(temp.size(), 2u);
+    EXPECT_EQ(temp.back(), '\\');
+    EXPECT_NE(temp[temp.size() - 2], '\\');
+}
+
+TEST(LocateSpecialFolder, UnknownIdFails) {
+    char out[PATH_CAPACITY] = "x";
+    EXPECT_FALSE(LocateSpecialFolder(nullptr, 99, out, sizeof out));
+    EXPECT_STREQ(out, "");
+}
+
+TEST(ReadRegistryString, MissingKeyOrValueGivesTheDefault) {
+    char out[PATH_CAPACITY];
+    EXPECT_FALSE(ReadRegistryString(REGISTRY_CURRENT_USER, "Software\\Zelto Tests\\No Such Key", "x",
+                                    "C:\\Default", out, sizeof out));
+    EXPECT_STREQ(out, "C:\\Default");
+    EXPECT_FALSE(ReadRegistryString(REGISTRY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
+                                    "Zelto No Such Value", "C:\\Default", out, sizeof out));
+    EXPECT_STREQ(out, "C:\\Default");
+    EXPECT_FALSE(ReadRegistryString(REGISTRY_CURRENT_USER, "Software\\Zelto Tests\\No Such Key", "x", nullptr,
+                                    out, sizeof out));
+    EXPECT_STREQ(out, "");
+    EXPECT_FALSE(ReadRegistryString(REGISTRY_CURRENT_USER, nullptr, "x", "C:\\Default", out, sizeof out));
+}
+
+TEST(ReadRegistryString, ShellFoldersValueIsRead) {
+    char out[PATH_CAPACITY];
+    bool read = ReadRegistryString(REGISTRY_CURRENT_USER,
+                                   "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                                   "Personal", "C:\\Default", out, sizeof out);
+#ifdef _WIN32
+    EXPECT_TRUE(read);
+    EXPECT_STRNE(out, "C:\\Default");
+    EXPECT_NE(out[0], '\0');
+#else
+    EXPECT_FALSE(read);  // no registry: the default
+    EXPECT_STREQ(out, "C:\\Default");
+#endif
+}
+
+// Known answers of the C runtime's classic rand() after srand(seed).
+TEST(MakeTempName, GeneratorGivesTheClassicFirstNumbers) {
+    EXPECT_EQ(FirstRandomNumber(0), 38u);
+    EXPECT_EQ(FirstRandomNumber(1), 41u);
+    EXPECT_EQ(FirstRandomNumber(2), 45u);
+    for (std::uint32_t seed : {12345u, 1700000000u, 0xFFFFFFFFu}) EXPECT_LE(FirstRandomNumber(seed), TEMP_NAME_RANDOM_MAX);
+}
+
+int g_clockCalls;
+std::uint32_t g_clockSecond;
+// Stays on one second for three calls, then moves on.
+std::uint32_t SteppingClock() {
+    ++g_clockCalls;
+    return g_clockCalls <= 3 ? g_clockSecond : g_clockSecond + 1;
+}
+
+std::string NameFor(const std::string& folder, std::uint32_t second) {
+    return folder + std::to_string(FirstRandomNumber(second)) + ".~cx";
+}
+
+class TempNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char temp[PATH_CAPACITY];
+        GetTempFolder(temp, sizeof temp);
+        folder = std::string(temp) + "zelto-tempname-" + std::to_string(reinterpret_cast<std::uintptr_t>(this) % 100000) + "\\";
+        ASSERT_TRUE(CreatePath(folder.c_str()));
+        g_clockCalls = 0;
+        g_clockSecond = 1000;
+        SetTempNameClock(SteppingClock);
+    }
+    void TearDown() override { SetTempNameClock(nullptr); }
+    std::string folder;
+};
+
+TEST_F(TempNames, FreeNameOnTheFirstTry) {
+    char out[PATH_CAPACITY];
+    EXPECT_TRUE(MakeTempName(folder.c_str(), ".~cx", out, sizeof out));
+    EXPECT_EQ(out, NameFor(folder, 1000));
+    EXPECT_EQ(g_clockCalls, 1);
+    // A file path as base: its folder is used.
+    g_clockCalls = 0;
+    std::string base = folder + "setup.exe";
+    EXPECT_TRUE(MakeTempName(base.c_str(), ".~cx", out, sizeof out));
+    EXPECT_EQ(out, NameFor(folder, 1000));
+}
+
+TEST_F(TempNames, TakenNameIsRetriedUntilTheSecondChanges) {
+    std::string taken = NameFor(folder, 1000);
+    FileHandle file = FileOpen(taken.c_str(), "wb");
+    ASSERT_NE(file, INVALID_FILE_HANDLE);
+    FileClose(file);
+    char out[PATH_CAPACITY];
+    CopyText(out, sizeof out, folder.c_str());
+    EXPECT_TRUE(MakeTempName(out, ".~cx", out, sizeof out));  // out is base's own buffer
+    EXPECT_EQ(g_clockCalls, 4);  // three tries in the taken second, one in the next
+    EXPECT_EQ(out, NameFor(folder, 1001));
+    FileDelete(taken.c_str());
+}
+
+TEST_F(TempNames, FolderOfThatNameDoesNotCountAsTaken) {
+    std::string name = NameFor(folder, 1000);
+    ASSERT_TRUE(CreateOneDirectory(name.c_str()));
+    char out[PATH_CAPACITY];
+    EXPECT_TRUE(MakeTempName(folder.c_str(), ".~cx", out, sizeof out));
+    EXPECT_EQ(out, name);
+    EXPECT_EQ(g_clockCalls, 1);
+}
+
+}  // namespace

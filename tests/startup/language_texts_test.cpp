@@ -1,0 +1,173 @@
+// The language text loader: the whole load fails on any missing text, text
+// 34 must hold four "%s", escapes are rewritten, and the INI reader gives the
+// platform reader's values (the same table runs through our reader in memory
+// and through the platform's reader on a file).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "startup/language_texts.h"
+#include "startup/profile_reader.h"
+#include "startup_fixture.h"
+
+using startup_test::LanguageFile;
+using startup_test::TestFolder;
+using startup_test::WriteFileText;
+
+namespace {
+
+bool LoadFrom(const std::string& text) {
+    std::string path = TestFolder() + "texts.ini";
+    EXPECT_TRUE(WriteFileText(path, text));
+    ReleaseTexts();
+    return LoadTexts(path.c_str());
+}
+
+TEST(LoadTexts, CompleteTextLoadsEveryNumber) {
+    LanguageFile file;
+    ASSERT_TRUE(LoadFrom(file.Render()));
+    EXPECT_STREQ(Text(0), "Text 0");
+    EXPECT_STREQ(Text(73), "Text 73");
+    EXPECT_STREQ(Text(44), "Fehler (%u) in %s.");
+    EXPECT_STREQ(Text(74), "");
+    EXPECT_STREQ(Text(-1), "");
+}
+
+TEST(LoadTexts, AnyMissingPieceFailsTheWholeLoad) {
+    struct Case {
+        const char* what;
+        int number;            // text to change, -1 for the description
+        const char* value;     // "" leaves it out
+    } cases[] = {
+        {"key 73 missing", 73, ""},
+        {"key 0 missing", 0, ""},
+        {"key 40 missing", 40, ""},
+        {"empty description", -1, ""},
+        {"value of blanks only", 12, "   "},
+        {"text 34 with three %s", 34, "%s %s %s"},
+        {"text 34 with five %s", 34, "%s %s %s %s %s"},
+    };
+    for (const Case& c : cases) {
+        LanguageFile file;
+        if (c.number < 0)
+            file.description = c.value;
+        else
+            file.texts[c.number] = c.value;
+        EXPECT_FALSE(LoadFrom(file.Render())) << c.what;
+    }
+}
+
+TEST(LoadTexts, EmptyValueWrittenWithItsKeyFails) {
+    std::string text = LanguageFile().Render();
+    std::string::size_type at = text.find("\r\n5=Text 5\r\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "\r\n5=\r\n");
+    EXPECT_FALSE(LoadFrom(text));
+}
+
+TEST(LoadTexts, Text34CountsOnlyPercentS) {
+    LanguageFile file;
+    file.texts[34] = "%s %d %s %u %s %lu %s %d";
+    EXPECT_TRUE(LoadFrom(file.Render()));
+}
+
+TEST(LoadTexts, KeysBeyond73AndOtherSectionsAreIgnored) {
+    std::string text = "[other]\r\n1=x\r\n" + LanguageFile().Render() + "74=extra\r\n200=more\r\n";
+    EXPECT_TRUE(LoadFrom(text));
+    EXPECT_STREQ(Text(73), "Text 73");
+}
+
+TEST(LoadTexts, LongTextIsCutTo2047Characters) {
+    LanguageFile file;
+    file.texts[15] = std::string(3000, 'x');
+    ASSERT_TRUE(LoadFrom(file.Render()));
+    EXPECT_EQ(std::string(Text(15)), std::string(TEXT_VALUE_CAPACITY - 1, 'x'));
+}
+
+TEST(LoadTexts, EscapesAreRewrittenOnLoad) {
+    LanguageFile file;
+    file.texts[14] = "line\\nnext\\tcell";
+    ASSERT_TRUE(LoadFrom(file.Render()));
+    EXPECT_STREQ(Text(14), "line\r\nnext\tcell");
+}
+
+TEST(LoadTexts, MissingFileFails) {
+    ReleaseTexts();
+    EXPECT_FALSE(LoadTexts((TestFolder() + "no-such-file.ini").c_str()));
+}
+
+TEST(RewriteEscapes, Table) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a\\nb", "a\r\nb"},
+        {"a\\tb", "a\tb"},
+        {"a\\xb", "a\\xb"},
+        {"C:\\DOS", "C:\\DOS"},
+        {"a\\\\nb", "a\\\r\nb"},  // a doubled backslash before n: one stays, then the break
+        {"end\\", "end\\"},
+        {"\\n\\n", "\r\n\r\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char text[64];
+        CopyText(text, sizeof text, c.in);
+        RewriteEscapes(text);
+        EXPECT_STREQ(text, c.out) << c.in;
+    }
+}
+
+// Reader cases: INI text, section, key, expected value.
+struct IniCase {
+    const char* text;
+    const char* section;
+    const char* key;
+    const char* value;
+};
+const IniCase INI_CASES[] = {
+    {"[data]\r\n1=one\r\n", "data", "1", "one"},
+    {"[DATA]\r\n1=one\r\n", "data", "1", "one"},
+    {"[data]\r\nKey=v\r\n", "data", "KEY", "v"},
+    {"[data]\r\n  1  =   spaced out  \r\n", "data", "1", "spaced out"},
+    {"[data]\r\n1=\"quoted \"\r\n", "data", "1", "quoted "},
+    {"[data]\r\n1='single'\r\n", "data", "1", "single"},
+    {"[data]\r\n1=\"open\r\n", "data", "1", "\"open"},
+    {"[data]\r\n1=\"mixed'\r\n", "data", "1", "\"mixed'"},
+    {"[data]\r\n1=a=b\r\n", "data", "1", "a=b"},
+    {"[data]\r\n1=first\r\n1=second\r\n", "data", "1", "first"},
+    {"[data]\r\n1=x\r\n", "data", "2", ""},
+    {"[data]\r\n1=x\r\n", "description", "1", ""},
+    {"[description]\r\n1=x\r\n[data]\r\n2=y\r\n", "data", "1", ""},
+    {"[data]\n1=unix lines\n", "data", "1", "unix lines"},
+    {"[data]\r\n1\r\n", "data", "1", ""},
+    {"[data]\r\n1=\r\n", "data", "1", ""},
+};
+
+TEST(IniReader, OurReaderInMemory) {
+    for (const IniCase& c : INI_CASES) {
+        char value[64];
+        std::string text = c.text;
+        FindIniValue(text.data(), text.size(), c.section, c.key, value, sizeof value);
+        EXPECT_STREQ(value, c.value) << c.text;
+    }
+}
+
+TEST(IniReader, PlatformReaderOnAFileGivesTheSameValues) {
+    std::string path = TestFolder() + "reader.ini";
+    for (const IniCase& c : INI_CASES) {
+        ASSERT_TRUE(WriteFileText(path, c.text));
+        char value[64] = "unchanged";
+        ReadProfileString(c.section, c.key, value, sizeof value, path.c_str());
+        EXPECT_STREQ(value, c.value) << c.text;
+    }
+}
+
+TEST(IniReader, ValueIsCutToTheBuffer) {
+    std::string text = "[data]\r\n1=" + std::string(100, 'v') + "\r\n";
+    char value[16];
+    EXPECT_EQ(FindIniValue(text.data(), text.size(), "data", "1", value, sizeof value), 15u);
+    EXPECT_EQ(std::string(value), std::string(15, 'v'));
+}
+
+}  // namespace

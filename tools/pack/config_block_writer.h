@@ -1,0 +1,107 @@
+// Writing the configuration block: the pieces zelto-pack puts between the
+// stub image and the archive. Header-only, so that the start-up unit tests
+// on both targets build their executables with exactly the builder's code.
+//
+// Layout written: stub image, zero bytes up to SCAN_START when the image is
+// shorter, the 18-byte header, the language text (Windows-1252), the settings
+// record in field order, then the archive.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "startup/config_block.h"
+
+namespace pack {
+
+using Bytes = std::vector<unsigned char>;
+
+// Unused numbers written as a known-good block carries them.
+constexpr std::uint32_t UNUSED_VALUE_1 = 2;
+constexpr std::uint32_t UNUSED_VALUE_2 = 14656;
+
+// What the builder puts into the settings record. Texts are ANSI bytes; the
+// caller has checked them against the caps.
+struct PackSettings {
+    std::uint32_t mode = 0;
+    std::string messageCaption;
+    std::string messageText;
+    std::uint32_t messageStyle = MESSAGE_STYLE_OK;
+    std::string infoText;
+    std::string destinationFolder;
+    std::string runProgram;
+    std::uint32_t offerOverwrite = 0;
+    std::uint32_t unattended = 0;
+    std::string command;
+};
+
+inline void AppendValue(Bytes& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+// A text field: its byte count, then the bytes, no terminator.
+inline void AppendTextField(Bytes& out, const std::string& text) {
+    AppendValue(out, static_cast<std::uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// The settings record, seventeen fields in file order.
+inline Bytes SettingsRecord(const PackSettings& s) {
+    Bytes out;
+    AppendValue(out, s.mode);
+    AppendValue(out, UNUSED_VALUE_1);
+    AppendValue(out, UNUSED_VALUE_2);
+    AppendTextField(out, s.messageCaption);
+    AppendTextField(out, s.messageText);
+    AppendValue(out, s.messageStyle);
+    AppendTextField(out, s.infoText);
+    AppendTextField(out, s.destinationFolder);
+    AppendTextField(out, s.runProgram);
+    AppendValue(out, s.offerOverwrite);
+    AppendValue(out, s.unattended);
+    AppendTextField(out, "");  // unusedText1
+    AppendTextField(out, s.command);
+    AppendTextField(out, "");  // command2
+    AppendTextField(out, "");  // unusedText2
+    AppendValue(out, 0);       // unusedValue3
+    AppendValue(out, 0);       // unusedValue4
+    return out;
+}
+
+// The 18-byte header for a language text of textLength bytes.
+inline Bytes BlockHeader(std::uint32_t textLength, std::uint32_t blockId = BLOCK_ID,
+                         std::uint32_t version = BLOCK_VERSION) {
+    Bytes out(BLOCK_MAGIC, BLOCK_MAGIC + BLOCK_MAGIC_LENGTH);
+    AppendValue(out, blockId);
+    AppendValue(out, version);
+    AppendValue(out, textLength);
+    return out;
+}
+
+// Header, language text and settings record.
+inline Bytes ConfigBlock(const std::string& languageText, const PackSettings& settings) {
+    Bytes out = BlockHeader(static_cast<std::uint32_t>(languageText.size()));
+    out.insert(out.end(), languageText.begin(), languageText.end());
+    Bytes record = SettingsRecord(settings);
+    out.insert(out.end(), record.begin(), record.end());
+    return out;
+}
+
+// The stub image padded with zero bytes so that the block starts at
+// SCAN_START at the earliest.
+inline Bytes PaddedStub(Bytes stub) {
+    if (stub.size() < static_cast<std::size_t>(SCAN_START)) stub.resize(static_cast<std::size_t>(SCAN_START), 0);
+    return stub;
+}
+
+// The whole distributed executable.
+inline Bytes DistributedExecutable(const Bytes& stub, const std::string& languageText,
+                                   const PackSettings& settings, const Bytes& archive) {
+    Bytes out = PaddedStub(stub);
+    Bytes block = ConfigBlock(languageText, settings);
+    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), archive.begin(), archive.end());
+    return out;
+}
+
+}  // namespace pack
