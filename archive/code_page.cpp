@@ -1,0 +1,141 @@
+// Portable parts of the code-page conversion: the in-place driver and the
+// CP437 and UTF-8 helpers that the posix layer is made of.
+#include "archive/code_page.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// IBM code page 437, bytes 0x80 to 0xFF, as Unicode code points (the bytes
+// below 0x80 are ASCII).
+constexpr std::uint16_t CP437_HIGH_HALF[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 0x98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 0xB8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 0xC8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 0xD8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
+};
+
+// UTF-8 limits (RFC 3629 section 3).
+constexpr std::uint32_t UTF8_MAX_ONE_BYTE = 0x7F;
+constexpr std::uint32_t UTF8_MAX_TWO_BYTES = 0x7FF;
+constexpr std::uint32_t UTF8_MAX_THREE_BYTES = 0xFFFF;
+constexpr std::uint32_t UNICODE_MAX = 0x10FFFF;
+constexpr std::uint32_t SURROGATE_FIRST = 0xD800;
+constexpr std::uint32_t SURROGATE_LAST = 0xDFFF;
+constexpr char REPLACEMENT = '_';
+
+// Writes the UTF-8 form of code point cp at out[*used] if it fits whole.
+bool PutUtf8(std::uint32_t cp, char* out, std::size_t capacity, std::size_t* used) {
+    unsigned char bytes[4];
+    std::size_t n;
+    if (cp <= UTF8_MAX_ONE_BYTE) {
+        bytes[0] = static_cast<unsigned char>(cp);
+        n = 1;
+    } else if (cp <= UTF8_MAX_TWO_BYTES) {
+        bytes[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+        bytes[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        n = 2;
+    } else {
+        bytes[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+        bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        n = 3;
+    }
+    if (*used + n + 1 > capacity) return false;
+    std::memcpy(out + *used, bytes, n);
+    *used += n;
+    return true;
+}
+
+// Length of the well-formed UTF-8 sequence at in[0..left), or 0.
+std::size_t ValidSequenceLength(const unsigned char* in, std::size_t left) {
+    unsigned char lead = in[0];
+    std::size_t n;
+    std::uint32_t cp;
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) {
+        n = 2;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        n = 3;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        n = 4;
+        cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (n > left) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((in[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (in[i] & 0x3F);
+    }
+    const std::uint32_t smallest[5] = {0, 0, UTF8_MAX_ONE_BYTE + 1, UTF8_MAX_TWO_BYTES + 1,
+                                       UTF8_MAX_THREE_BYTES + 1};
+    if (cp < smallest[n] || cp > UNICODE_MAX) return 0;  // overlong or out of range
+    if (cp >= SURROGATE_FIRST && cp <= SURROGATE_LAST) return 0;
+    return n;
+}
+
+}  // namespace
+
+bool OemToAnsiInPlace(char* text, std::size_t capacity) {
+    if (text == nullptr || capacity == 0) return true;
+    std::size_t length = strnlen(text, capacity - 1);
+    char* scratch = static_cast<char*>(std::malloc(length + 1));
+    if (scratch == nullptr) return false;
+    std::memcpy(scratch, text, length);
+    scratch[length] = '\0';
+    OemToAnsi(scratch, length, text, capacity);
+    std::free(scratch);
+    return true;
+}
+
+void Cp437ToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity) {
+    if (out == nullptr || capacity == 0) return;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < length && in[i] != '\0'; ++i) {
+        unsigned char byte = static_cast<unsigned char>(in[i]);
+        std::uint32_t cp = byte < 0x80 ? byte : CP437_HIGH_HALF[byte - 0x80];
+        if (!PutUtf8(cp, out, capacity, &used)) break;
+    }
+    out[used] = '\0';
+}
+
+void CopyValidUtf8(const char* in, std::size_t length, char* out, std::size_t capacity) {
+    if (out == nullptr || capacity == 0) return;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in);
+    std::size_t end = 0;
+    while (end < length && bytes[end] != 0) ++end;
+    std::size_t used = 0;
+    std::size_t i = 0;
+    while (i < end) {
+        std::size_t n = ValidSequenceLength(bytes + i, end - i);
+        if (n == 0) {
+            if (used + 2 > capacity) break;
+            out[used++] = REPLACEMENT;
+            ++i;
+            while (i < end && (bytes[i] & 0xC0) == 0x80) ++i;  // the rest of the bad sequence
+            continue;
+        }
+        if (used + n + 1 > capacity) break;  // never cut a character
+        std::memcpy(out + used, bytes + i, n);
+        used += n;
+        i += n;
+    }
+    out[used] = '\0';
+}
