@@ -1,0 +1,111 @@
+// The file layer's platform calls on win32.
+#include <windows.h>
+
+#include <cstring>
+
+#include "archive/file_access_platform.h"
+
+namespace {
+
+HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+DWORD AccessOf(const FileOpenRule& rule) {
+    DWORD access = 0;
+    if (rule.access & FILE_ACCESS_READ) access |= GENERIC_READ;
+    if (rule.access & FILE_ACCESS_WRITE) access |= GENERIC_WRITE;
+    return access;
+}
+
+DWORD SharingOf(const FileOpenRule& rule) {
+    DWORD sharing = 0;
+    if (rule.sharing & FILE_SHARE_WITH_READERS) sharing |= FILE_SHARE_READ;
+    if (rule.sharing & FILE_SHARE_WITH_WRITERS) sharing |= FILE_SHARE_WRITE;
+    return sharing;
+}
+
+FILETIME AsFiletime(const FileTime& time) { return FILETIME{time.low, time.high}; }
+
+}  // namespace
+
+const std::uint32_t PLATFORM_BAD_ARGUMENT_ERROR = ERROR_INVALID_PARAMETER;
+
+std::uint32_t PlatformLastError() { return GetLastError(); }
+void PlatformClearLastError() { SetLastError(NO_ERROR); }
+
+FileHandle PlatformOpenFile(const char* name, const FileOpenRule& rule) {
+    DWORD creation = rule.creation == FileCreation::CREATE_OR_EMPTY ? CREATE_ALWAYS : OPEN_EXISTING;
+    HANDLE file = CreateFileA(name, AccessOf(rule), SharingOf(rule), nullptr, creation,
+                              FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return INVALID_FILE_HANDLE;
+    return reinterpret_cast<FileHandle>(file);
+}
+
+bool PlatformCloseFile(FileHandle file) { return CloseHandle(AsHandle(file)) != 0; }
+
+// The origins are FILE_BEGIN, FILE_CURRENT and FILE_END by value.
+std::uint32_t PlatformSetFilePointer(FileHandle file, std::uint32_t low, std::int32_t* high, int origin) {
+    LONG highPart = *high;
+    DWORD result = SetFilePointer(AsHandle(file), static_cast<LONG>(low), &highPart,
+                                  static_cast<DWORD>(origin));
+    *high = highPart;
+    return result;
+}
+
+std::uint32_t PlatformGetFileSize(FileHandle file, std::uint32_t* high) {
+    DWORD highPart = 0;
+    DWORD low = GetFileSize(AsHandle(file), &highPart);
+    *high = highPart;
+    return low;
+}
+
+bool PlatformReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done) {
+    DWORD read = 0;
+    BOOL ok = ReadFile(AsHandle(file), buffer, count, &read, nullptr);
+    *done = read;
+    return ok != 0;
+}
+
+bool PlatformWriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done) {
+    DWORD written = 0;
+    BOOL ok = WriteFile(AsHandle(file), buffer, count, &written, nullptr);
+    *done = written;
+    return ok != 0;
+}
+
+bool PlatformDeleteFile(const char* name) { return DeleteFileA(name) != 0; }
+
+bool PlatformSetFileAttributes(const char* name, std::uint32_t attributes) {
+    return SetFileAttributesA(name, attributes) != 0;
+}
+
+bool PlatformDosDateTimeToUtc(std::uint16_t dosDate, std::uint16_t dosTime, FileTime* out) {
+    FILETIME local;
+    FILETIME utc;
+    if (!DosDateTimeToFileTime(dosDate, dosTime, &local)) return false;
+    if (!LocalFileTimeToFileTime(&local, &utc)) return false;
+    *out = FileTime{utc.dwLowDateTime, utc.dwHighDateTime};
+    return true;
+}
+
+bool PlatformSetFileTime(FileHandle file, const FileTime* creation, const FileTime* lastAccess,
+                         const FileTime* lastWrite) {
+    FILETIME c, a, w;
+    if (creation) c = AsFiletime(*creation);
+    if (lastAccess) a = AsFiletime(*lastAccess);
+    if (lastWrite) w = AsFiletime(*lastWrite);
+    return SetFileTime(AsHandle(file), creation ? &c : nullptr, lastAccess ? &a : nullptr,
+                       lastWrite ? &w : nullptr) != 0;
+}
+
+// FileInfo has the layout of WIN32_FIND_DATAA, so the record is copied whole.
+static_assert(sizeof(FileInfo) == sizeof(WIN32_FIND_DATAA), "FileInfo is WIN32_FIND_DATAA");
+
+FindSearch PlatformFindFirstFile(const char* name, FileInfo* info) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(name, &found);
+    if (search == INVALID_HANDLE_VALUE) return INVALID_FIND_SEARCH;
+    std::memcpy(info, &found, sizeof found);
+    return reinterpret_cast<FindSearch>(search);
+}
+
+void PlatformFindClose(FindSearch search) { FindClose(reinterpret_cast<HANDLE>(search)); }
