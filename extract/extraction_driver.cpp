@@ -122,7 +122,10 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
          node = node->next) {
         const EntryRecord* entry = static_cast<const EntryRecord*>(node->record);
         if (archive->archiveFile == INVALID_FILE_HANDLE || entry->diskNumber != archive->currentVolume) {
-            if (!OpenVolume(archive, entry->diskNumber)) break;
+            if (!OpenVolume(archive, entry->diskNumber)) {
+                RecordFirstResult(archive, RC_VOLUME_MISSING);  // never a silent success
+                break;
+            }
         }
 
         targetPath[0] = '\0';
