@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "paths/host_path.h"
 #include "paths/path_utils.h"
 #include "paths/system_folders.h"
 
@@ -13,10 +14,10 @@ namespace {
 // An engine path from a host path: '/tmp/x' is '\tmp\x'.
 std::uint32_t EnginePath(const char* hostPath, const char* tail, char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
-    CopyText(out, capacity, hostPath);
-    if (tail) AppendText(out, capacity, tail);
-    for (char* p = out; *p; ++p)
-        if (*p == '/') *p = '\\';
+    char host[PATH_CAPACITY];
+    CopyText(host, sizeof host, hostPath);
+    if (tail) AppendText(host, sizeof host, tail);
+    ToEnginePath(host, out, capacity);
     return static_cast<std::uint32_t>(std::strlen(out));
 }
 

@@ -45,23 +45,6 @@ std::uint32_t ReadU32(const unsigned char* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// Whether a valid block header starts at p (18 bytes readable).
-bool IsBlockHeader(const unsigned char* p) {
-    if (std::memcmp(p, BLOCK_MAGIC, BLOCK_MAGIC_LENGTH) != 0) return false;
-    if (ReadU32(p + BLOCK_ID_OFFSET) != BLOCK_ID) return false;  // also rejects the stub's own magic text
-    if (ReadU32(p + BLOCK_VERSION_OFFSET) < BLOCK_MIN_VERSION) return false;
-    std::uint32_t textLength = ReadU32(p + BLOCK_TEXT_LENGTH_OFFSET);
-    return textLength != 0 && textLength <= BLOCK_MAX_TEXT_LENGTH;
-}
-
-// The first header position in buffer[0, count), or -1. The last candidate is
-// count - 19: a header must leave at least one byte of text behind it.
-std::int64_t FindBlockHeader(const unsigned char* buffer, std::int64_t count) {
-    for (std::int64_t i = 0; i < count - static_cast<std::int64_t>(BLOCK_HEADER_SIZE); ++i)
-        if (IsBlockHeader(buffer + i)) return i;
-    return -1;
-}
-
 std::uint32_t ReadValue(FileHandle file) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     FileRead(file, bytes, sizeof bytes);
@@ -114,6 +97,21 @@ bool CopyLanguageText(FileHandle from, FileHandle to, unsigned char* buffer, std
 }
 
 }  // namespace
+
+// Whether a valid block header starts at p (18 bytes readable).
+bool IsBlockHeader(const unsigned char* p) {
+    if (std::memcmp(p, BLOCK_MAGIC, BLOCK_MAGIC_LENGTH) != 0) return false;
+    if (ReadU32(p + BLOCK_ID_OFFSET) != BLOCK_ID) return false;  // also rejects the stub's own magic text
+    if (ReadU32(p + BLOCK_VERSION_OFFSET) < BLOCK_MIN_VERSION) return false;
+    std::uint32_t textLength = ReadU32(p + BLOCK_TEXT_LENGTH_OFFSET);
+    return textLength != 0 && textLength <= BLOCK_MAX_TEXT_LENGTH;
+}
+
+std::int64_t FindBlockHeader(const unsigned char* buffer, std::int64_t count) {
+    for (std::int64_t i = 0; i < count - static_cast<std::int64_t>(BLOCK_HEADER_SIZE); ++i)
+        if (IsBlockHeader(buffer + i)) return i;
+    return -1;
+}
 
 SfxSettings& TheSettings() { return g_settings; }
 RunState& TheRunState() { return g_runState; }

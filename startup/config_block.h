@@ -98,6 +98,14 @@ constexpr int STARTUP_BAD_TEXTS = -2;
 constexpr int STARTUP_NO_TEMP_FILE = 5;
 constexpr int STARTUP_NO_MEMORY = 7;
 
+// Whether a valid block header starts at p (18 bytes readable): the magic in
+// this letter case, the block id, a version of 5 or more, a text length of 1
+// to 65535.
+bool IsBlockHeader(const unsigned char* p);
+// The first header position in buffer[0, count), or -1. The last candidate is
+// count - 19: a header must leave at least one byte of text behind it.
+std::int64_t FindBlockHeader(const unsigned char* buffer, std::int64_t count);
+
 // Finds the block in the file named by TheRunState().ownPath, loads the
 // language texts through a temporary file, reads the settings and derives
 // the run settings. Gives 0, or a start-up failure code after its message

@@ -1,0 +1,61 @@
+// Language text checks: the same INI reader and the same loader the stub
+// uses, so what passes here loads at start-up. The reader names the first
+// missing key; the loader itself has the last word.
+#include "tools/pack/language_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "paths/host_path.h"
+#include "startup/config_block.h"
+#include "startup/language_texts.h"
+#include "startup/profile_reader.h"
+
+namespace {
+
+// Loads the text through a temporary file, as start-up does.
+bool LoaderAccepts(const std::string& text) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/zelto-pack-XXXXXX";
+    int fd = mkstemp(&pattern[0]);
+    if (fd < 0) return false;
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    char engine[PATH_CAPACITY];
+    ToEnginePath(pattern.c_str(), engine, sizeof engine);
+    bool loaded = written && LoadTexts(engine);
+    ReleaseTexts();
+    unlink(pattern.c_str());
+    return loaded;
+}
+
+}  // namespace
+
+std::string LanguageTextProblem(const std::string& text, std::string* warnings) {
+    if (text.empty()) return "it is empty";
+    if (text.size() > BLOCK_MAX_TEXT_LENGTH)
+        return "it is " + std::to_string(text.size()) + " bytes long, more than " +
+               std::to_string(BLOCK_MAX_TEXT_LENGTH);
+    char value[TEXT_VALUE_CAPACITY];
+    if (FindIniValue(text.data(), text.size(), TEXT_SECTION_DESCRIPTION, "0", value, sizeof value) == 0)
+        return std::string("key 0 of section [") + TEXT_SECTION_DESCRIPTION + "] is missing or empty";
+    for (int n = 0; n < LANGUAGE_TEXT_COUNT; ++n) {
+        std::string key = std::to_string(n);
+        if (FindIniValue(text.data(), text.size(), TEXT_SECTION_DATA, key.c_str(), value, sizeof value) == 0)
+            return "key " + key + " of section [" + TEXT_SECTION_DATA + "] is missing or empty";
+        char longer[TEXT_VALUE_CAPACITY + 1];
+        if (FindIniValue(text.data(), text.size(), TEXT_SECTION_DATA, key.c_str(), longer, sizeof longer) >=
+            TEXT_VALUE_CAPACITY)
+            *warnings += "text " + key + " is longer than " + std::to_string(TEXT_VALUE_CAPACITY - 1) +
+                         " characters; the stub cuts it\n";
+        if (n == TEXT_WITH_FORMAT_CHECK) {
+            RewriteEscapes(value);
+            int count = CountStringFormats(value);
+            if (count != TEXT_34_FORMAT_COUNT)
+                return "text 34 must hold exactly four %s, it holds " + std::to_string(count);
+        }
+    }
+    if (!LoaderAccepts(text)) return "the stub's text loader rejects it";
+    return "";
+}

@@ -1,0 +1,28 @@
+// The command line of zelto-pack. Scripts depend on it, so it stays stable:
+//   zelto-pack [options] INPUT -o OUTPUT
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/pack/config_block_writer.h"
+#include "tools/pack/folder_zip.h"
+
+struct PackRequest {
+    std::string input;
+    std::string output;
+    std::string stub;        // empty: looked for beside the tool
+    std::string language = "en";  // en, de or a file
+    ZipOptions zip;
+    bool passwordGiven = false;
+    bool encryptionGiven = false;
+    std::string passwordSource;  // "-" for standard input, else the literal text
+    std::string passwordFile;
+    pack::PackSettings settings;  // texts still as given (UTF-8)
+    bool help = false;
+};
+
+// Fills request from the arguments (without the program name). Gives the
+// empty text, or the problem as one sentence (then the exit code is 2).
+std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRequest* request);
+
+const char* PackUsage();

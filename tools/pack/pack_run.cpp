@@ -1,0 +1,254 @@
+// The order of a run: every check that can refuse the input comes before the
+// first byte is written, and the output appears only when it is complete.
+#include "tools/pack/pack_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <unistd.h>
+
+#include "tools/pack/ansi_text.h"
+#include "tools/pack/language_check.h"
+#include "tools/pack/output_file.h"
+
+#ifndef ZELTO_SOURCE_DIR
+#define ZELTO_SOURCE_DIR "."
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char STUB_NAME[] = "zelto-stub.exe";
+// A Windows executable begins with the DOS header's "MZ".
+constexpr char EXECUTABLE_SIGNATURE[] = "MZ";
+// Signatures a ZIP file begins with (APPNOTE 4.3.7, 4.3.16, 8.5.3 and 8.5.4):
+// a local header, an empty archive's end record, the split marker and the
+// marker of an archive that needed no splitting.
+constexpr const char* ZIP_SIGNATURES[] = {"PK\x03\x04", "PK\x05\x06", "PK\x07\x08", "PK00"};
+
+struct Refusal {
+    std::string text;
+    int exitCode;
+};
+
+int Report(const Refusal& refusal) {
+    std::fprintf(stderr, "zelto-pack: error: %s\n", refusal.text.c_str());
+    return refusal.exitCode;
+}
+
+Refusal BadInput(const std::string& text) { return {text, PACK_EXIT_BAD_INPUT}; }
+
+fs::path ToolFolder() {
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path(".") : self.parent_path();
+}
+
+bool ReadWhole(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The first existing path of the candidates, or the empty text.
+std::string FirstExisting(const std::vector<fs::path>& candidates) {
+    std::error_code error;
+    for (const fs::path& candidate : candidates)
+        if (fs::is_regular_file(candidate, error)) return candidate.string();
+    return "";
+}
+
+std::string StubPath(const std::string& given) {
+    if (!given.empty()) return given;
+    fs::path tool = ToolFolder();
+    // Beside the tool, in the win32 tree next to its native tree, in the source tree's build.
+    return FirstExisting({tool / STUB_NAME, tool / ".." / "win32" / STUB_NAME,
+                          fs::path(ZELTO_SOURCE_DIR) / "build" / "win32" / STUB_NAME});
+}
+
+std::string LanguagePath(const std::string& given) {
+    if (given != "en" && given != "de") return given;
+    std::string file = given + ".ini";
+    fs::path tool = ToolFolder();
+    return FirstExisting({tool / "lang" / file, fs::path(ZELTO_SOURCE_DIR) / "lang" / file});
+}
+
+// Converts an option's text to Windows-1252 and checks it against its cap.
+bool AnsiOption(const char* option, std::string* text, std::size_t cap, Refusal* refusal) {
+    std::string converted;
+    std::string problem;
+    if (!ToWindows1252(*text, &converted, &problem)) {
+        *refusal = BadInput(std::string(option) + ": the character '" + problem + "' has no Windows-1252 form");
+        return false;
+    }
+    if (converted.size() > cap) {
+        *refusal = BadInput(std::string(option) + " is " + std::to_string(converted.size()) +
+                            " bytes long, more than its limit of " + std::to_string(cap));
+        return false;
+    }
+    *text = converted;
+    return true;
+}
+
+bool CheckTextOptions(pack::PackSettings* s, Refusal* refusal) {
+    return AnsiOption("--caption", &s->messageCaption, SETTINGS_TEXT_CAP, refusal) &&
+           AnsiOption("--message", &s->messageText, SETTINGS_MESSAGE_CAP, refusal) &&
+           AnsiOption("--info", &s->infoText, SETTINGS_TEXT_CAP, refusal) &&
+           AnsiOption("--dest", &s->destinationFolder, SETTINGS_TEXT_CAP, refusal) &&
+           AnsiOption("--run", &s->runProgram, SETTINGS_TEXT_CAP, refusal) &&
+           AnsiOption("--command", &s->command, SETTINGS_TEXT_CAP, refusal);
+}
+
+bool LoadLanguage(const std::string& given, std::string* text, Refusal* refusal) {
+    std::string path = LanguagePath(given);
+    if (path.empty()) {
+        *refusal = BadInput("the language texts '" + given + "' are not installed (lang/" + given + ".ini)");
+        return false;
+    }
+    std::string raw;
+    if (!ReadWhole(path, &raw)) {
+        *refusal = BadInput("cannot read the language file " + path);
+        return false;
+    }
+    std::string problem;
+    if (!ToWindows1252(raw, text, &problem)) {
+        *refusal = BadInput("language file " + path + ": the character '" + problem + "' has no Windows-1252 form");
+        return false;
+    }
+    std::string warnings;
+    problem = LanguageTextProblem(*text, &warnings);
+    if (!warnings.empty()) std::fprintf(stderr, "zelto-pack: warning: %s", warnings.c_str());
+    if (!problem.empty()) {
+        *refusal = BadInput("language file " + path + ": " + problem);
+        return false;
+    }
+    return true;
+}
+
+bool LoadStub(const std::string& given, std::string* stub, Refusal* refusal) {
+    std::string path = StubPath(given);
+    if (path.empty()) {
+        *refusal = BadInput(std::string("cannot find ") + STUB_NAME + "; name it with --stub FILE");
+        return false;
+    }
+    if (!ReadWhole(path, stub)) {
+        *refusal = BadInput("cannot read the stub " + path);
+        return false;
+    }
+    if (stub->compare(0, 2, EXECUTABLE_SIGNATURE) != 0) {
+        *refusal = BadInput("the stub " + path + " is not a Windows executable");
+        return false;
+    }
+    // The block must start inside the window the stub scans.
+    const std::size_t lastStart = static_cast<std::size_t>(SCAN_START) + SCAN_WINDOW - BLOCK_HEADER_SIZE - 1;
+    if (stub->size() > lastStart) {
+        *refusal = BadInput("the stub " + path + " is too large: the configuration block would lie beyond "
+                            "the part of the file the stub searches");
+        return false;
+    }
+    // A stub that already carries a block would find that one first.
+    if (stub->size() > static_cast<std::size_t>(SCAN_START)) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(stub->data());
+        if (FindBlockHeader(bytes + SCAN_START, static_cast<std::int64_t>(stub->size()) - SCAN_START) >= 0) {
+            *refusal = BadInput("the stub " + path + " already carries a configuration block");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadPassword(PackRequest* r, Refusal* refusal) {
+    if (!r->passwordGiven) return true;
+    std::string line;
+    if (!r->passwordFile.empty()) {
+        std::ifstream in(r->passwordFile);
+        if (!in) {
+            *refusal = BadInput("cannot read the password file " + r->passwordFile);
+            return false;
+        }
+        std::getline(in, line);
+    } else if (r->passwordSource == "-") {
+        std::getline(std::cin, line);
+    } else {
+        line = r->passwordSource;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+        *refusal = BadInput("the password is empty");
+        return false;
+    }
+    std::string problem;
+    if (!ToWindows1252(line, &r->zip.password, &problem)) {
+        *refusal = BadInput("the password holds a character with no Windows-1252 form");
+        return false;
+    }
+    return true;
+}
+
+bool StartsWithZipSignature(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, sizeof head)) return false;
+    for (const char* signature : ZIP_SIGNATURES)
+        if (std::memcmp(head, signature, sizeof head) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int RunPack(PackRequest r) {
+    std::error_code error;
+    fs::file_status status = fs::status(r.input, error);
+    if (error || !fs::exists(status)) return Report(BadInput("input not found: " + r.input));
+    bool folderInput = fs::is_directory(status);
+    if (!folderInput) {
+        if (!fs::is_regular_file(status)) return Report(BadInput("input is neither a file nor a folder: " + r.input));
+        if (!StartsWithZipSignature(r.input)) return Report(BadInput("input is not a ZIP archive: " + r.input));
+        if (r.passwordGiven || r.zip.store || r.zip.level != 0)
+            return Report(BadInput("--password, --store and --level apply only to a folder input; "
+                                   "a .zip input is copied as it is"));
+    }
+
+    Refusal refusal;
+    std::string stub;
+    std::string language;
+    if (!CheckTextOptions(&r.settings, &refusal) || !LoadStub(r.stub, &stub, &refusal) ||
+        !LoadLanguage(r.language, &language, &refusal) || !ReadPassword(&r, &refusal))
+        return Report(refusal);
+
+    std::string archivePath = r.input;
+    std::string zipTemp;
+    if (folderInput) {
+        zipTemp = MakeSiblingTempFile(r.output, "zip");
+        if (zipTemp.empty()) return Report({"cannot create a temporary file beside " + r.output, PACK_EXIT_FAILED});
+        std::string problem = ZipFolder(r.input, zipTemp, r.zip);
+        if (!problem.empty()) {
+            unlink(zipTemp.c_str());
+            return Report({problem, PACK_EXIT_FAILED});
+        }
+        archivePath = zipTemp;
+    }
+
+    OutputFile out;
+    std::string problem = BeginOutput(r.output, &out);
+    if (problem.empty()) {
+        pack::Bytes head = pack::PaddedStub(pack::Bytes(stub.begin(), stub.end()));
+        pack::Bytes block = pack::ConfigBlock(language, r.settings);
+        if (!WriteOutput(&out, head.data(), head.size()) || !WriteOutput(&out, block.data(), block.size()))
+            problem = "cannot write " + r.output;
+        if (problem.empty()) problem = CopyIntoOutput(&out, archivePath);
+        if (problem.empty()) {
+            problem = FinishOutput(&out);
+        } else {
+            AbandonOutput(&out);
+        }
+    }
+    if (!zipTemp.empty()) unlink(zipTemp.c_str());
+    if (!problem.empty()) return Report({problem, PACK_EXIT_FAILED});
+    return PACK_EXIT_OK;
+}
