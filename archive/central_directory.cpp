@@ -278,8 +278,12 @@ const std::uint8_t* FindExtraBlock(const std::uint8_t* extra, std::uint32_t leng
     std::uint32_t at = 0;
     while (at + EXTRA_BLOCK_HEADER_SIZE <= length) {
         const std::uint8_t* block = extra + at;
-        if (ReadLE16(block) == id && at + minLength <= length) return block;
-        at += EXTRA_BLOCK_HEADER_SIZE + ReadLE16(block + 2);
+        std::uint32_t blockLength = EXTRA_BLOCK_HEADER_SIZE + ReadLE16(block + 2);
+        // The block itself must be long enough: a short block's values would
+        // otherwise be read from the block behind it.
+        if (ReadLE16(block) == id && minLength <= blockLength && at + minLength <= length)
+            return block;
+        at += blockLength;
     }
     return nullptr;
 }

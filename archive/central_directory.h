@@ -21,8 +21,8 @@ int ReadDirectoryPart(ArchiveContext* archive, const PatternList* include,
                       const PatternList* exclude, EntryList* entries, std::uint64_t startOffset,
                       const char* path);
 
-// The first extra-field block with this id whose minLength bytes (header
-// included) lie inside the field, or nullptr. Shorter blocks of the id are
-// stepped over.
+// The first extra-field block with this id that is at least minLength bytes
+// long (header included), counted both by its own size and by what is left
+// of the field, or nullptr. Shorter blocks of the id are stepped over.
 const std::uint8_t* FindExtraBlock(const std::uint8_t* extra, std::uint32_t length,
                                    std::uint16_t id, std::uint32_t minLength);

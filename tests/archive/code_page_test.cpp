@@ -1,0 +1,82 @@
+// Code-page conversion of names and comments.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "archive/code_page.h"
+#include "paths/bounded_text.h"
+
+namespace {
+
+TEST(CodePage, Cp437ToUtf8) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\x82", "\xC3\xA9"},              // e acute
+        {"\xE1", "\xC3\x9F"},              // sharp s
+        {"\xEA", "\xCE\xA9"},              // omega
+        {"\xB3\xC4", "\xE2\x94\x82\xE2\x94\x80"},  // box drawing
+        {"\xFF", "\xC2\xA0"},              // no-break space
+    };
+    for (const Case& c : cases) {
+        char out[PATH_CAPACITY];
+        Cp437ToUtf8(c.in.data(), c.in.size(), out, sizeof out);
+        EXPECT_EQ(std::string(out), c.out) << c.in;
+    }
+    // A character that does not fit whole is left out.
+    char small[3];
+    Cp437ToUtf8("a\x82", 2, small, sizeof small);
+    EXPECT_STREQ(small, "a");
+}
+
+TEST(CodePage, CopyValidUtf8ReplacesMalformedSequences) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four bytes
+        {"a\xFF" "b", "a_b"},
+        {"a\xC3", "a_"},                   // cut sequence
+        {"\xC0\xAF", "_"},                 // overlong '/'
+        {"\xED\xA0\x80x", "_x"},           // surrogate
+        {"\xF4\x90\x80\x80", "_"},         // above U+10FFFF
+        {"\x80\x80z", "_z"},               // stray continuation bytes
+    };
+    for (const Case& c : cases) {
+        char out[PATH_CAPACITY];
+        CopyValidUtf8(c.in.data(), c.in.size(), out, sizeof out);
+        EXPECT_EQ(std::string(out), c.out);
+    }
+    char small[4];
+    CopyValidUtf8("ab\xC3\xA9", 4, small, sizeof small);
+    EXPECT_STREQ(small, "ab");  // never half a character
+}
+
+TEST(CodePage, PlatformPages) {
+    char out[PATH_CAPACITY];
+    Utf8ToAnsi("\xC3\xA9\xCE\xA9\xEF\xBC\x8F", 7, out, sizeof out);  // e acute, omega, fullwidth '/'
+#ifdef _WIN32
+    EXPECT_STREQ(out, "\xE9__");  // Windows-1252, no look-alikes
+#else
+    EXPECT_STREQ(out, "\xC3\xA9\xCE\xA9\xEF\xBC\x8F");
+#endif
+    OemToAnsi("\x82t\x81", 3, out, sizeof out);
+#ifdef _WIN32
+    EXPECT_STREQ(out, "\xE9t\xFC");
+#else
+    EXPECT_STREQ(out, "\xC3\xA9t\xC3\xBC");
+#endif
+    char text[16] = "x\x82y";
+    EXPECT_TRUE(OemToAnsiInPlace(text, sizeof text));
+#ifdef _WIN32
+    EXPECT_STREQ(text, "x\xE9y");
+#else
+    EXPECT_STREQ(text, "x\xC3\xA9y");
+#endif
+}
+
+}  // namespace
