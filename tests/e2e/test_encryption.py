@@ -1,0 +1,326 @@
+"""Encrypted archives made by real tools through zelto-unpack, natively and
+under wine: traditional ZIP encryption (7-Zip ZipCrypto, Info-ZIP zip -P,
+also from standard input and as a split set) and WinZip AES of all three
+strengths (7-Zip, stored and deflate), and the builder's own --password
+archives. The right password extracts the tree byte for byte; a wrong or
+missing one ends with the bad-password exit code and leaves no file of the
+failing entry; the password never appears in the output. On a terminal the
+password is asked for without echo, again after a failure, and an empty
+second answer or the end of input cancels."""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import corpus
+import zelto
+
+PASSWORD = "Zelto pw 7"
+EXIT_OK = 0
+EXIT_BAD_PASSWORD = 8
+EXIT_ABORTED = 9
+TIMEOUT = 300
+
+
+def _run(args, cwd=None, **kwargs):
+    proc = subprocess.run(args, cwd=cwd, capture_output=True, timeout=TIMEOUT, **kwargs)
+    if proc.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (args[0], proc.returncode,
+                                                   proc.stderr.decode(errors="replace")))
+    return proc
+
+
+def _fresh(folder, name):
+    path = os.path.join(folder, name)
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
+# --- makers: each writes one encrypted archive of corpus.make_tree into folder
+
+
+def seven_zip(method, level):
+    def make(folder, name):
+        tree = corpus.make_tree(os.path.join(folder, "tree"))
+        out = _fresh(folder, name)
+        _run(["7z", "a", "-tzip", "-bd", "-y", "-mx=%d" % level, "-mem=" + method,
+              "-p" + PASSWORD, out, "."], cwd=tree)
+        return out
+    return make
+
+
+def info_zip(stored):
+    def make(folder, name):
+        tree = corpus.make_tree(os.path.join(folder, "tree"))
+        out = _fresh(folder, name)
+        _run(["zip", "-q", "-r", "-X"] + (["-0"] if stored else []) + ["-P", PASSWORD, out, "."],
+             cwd=tree)
+        return out
+    return make
+
+
+def info_zip_split(folder, name):
+    """zip -s 64k -0 -P: the 150,000-byte file's encrypted data spans volumes."""
+    tree = corpus.make_tree(os.path.join(folder, "tree"))
+    out = _fresh(folder, name)
+    _run(["zip", "-q", "-r", "-X", "-0", "-s", "64k", "-P", PASSWORD, out, "."], cwd=tree)
+    return out
+
+
+def zelto_pack(encryption):
+    """The builder's own encryption, from the folder, behind the stub."""
+    def make(folder, name):
+        tree = corpus.make_tree(os.path.join(folder, "tree"))
+        out = _fresh(folder, name[:-4] + ".exe")
+        _run([zelto.PACK, "--stub", corpus.stub_path(), "--password", PASSWORD,
+              "--encryption", encryption, tree, "-o", out])
+        return out
+    return make
+
+
+TREE_MAKERS = {
+    "7z-zipcrypto-stored": seven_zip("ZipCrypto", 0),
+    "7z-zipcrypto-deflate": seven_zip("ZipCrypto", 5),
+    "7z-aes128-stored": seven_zip("AES128", 0),
+    "7z-aes128-deflate": seven_zip("AES128", 5),
+    "7z-aes192-stored": seven_zip("AES192", 0),
+    "7z-aes192-deflate": seven_zip("AES192", 9),
+    "7z-aes256-stored": seven_zip("AES256", 0),
+    "7z-aes256-deflate": seven_zip("AES256", 5),
+    "infozip-stored": info_zip(True),
+    "infozip-deflate": info_zip(False),
+    "infozip-split": info_zip_split,
+}
+PACK_ENCRYPTIONS = ["aes256", "aes192", "aes128", "zipcrypto"]
+
+
+def have_pack():
+    if not os.path.exists(zelto.PACK):
+        return False
+    usage = subprocess.run([zelto.PACK, "--help"], capture_output=True, timeout=60)
+    text = usage.stdout + usage.stderr
+    return b"--encryption" in text and corpus.stub_path() is not None
+
+
+def stdin_zip(folder, name="stdin.zip"):
+    """cat file | zip -P pw out.zip -: one entry named "-", written with flag bit 3."""
+    out = _fresh(folder, name)
+    data = corpus.file_content("docs/guide.txt")
+    subprocess.run(["zip", "-q", "-P", PASSWORD, out, "-"], input=data, capture_output=True,
+                   timeout=TIMEOUT, check=True)
+    return out, data
+
+
+class Corpus:
+    """The archives of every maker, made once for the whole module."""
+    folder = None
+    archives = {}
+
+    @classmethod
+    def get(cls, label):
+        if cls.folder is None:
+            cls.folder = tempfile.mkdtemp(prefix="zelto-e2e-encryption-")
+        if label not in cls.archives:
+            maker = TREE_MAKERS.get(label) or zelto_pack(label[len("pack-"):])
+            work = os.path.join(cls.folder, label)
+            os.makedirs(work, exist_ok=True)
+            cls.archives[label] = maker(work, label + ".zip")
+        return cls.archives[label]
+
+
+def tearDownModule():
+    if Corpus.folder:
+        shutil.rmtree(Corpus.folder, ignore_errors=True)
+
+
+def labels():
+    found = sorted(TREE_MAKERS)
+    if have_pack():
+        found += ["pack-" + e for e in PACK_ENCRYPTIONS]
+    return found
+
+
+def tree_matches(test, out):
+    for name in corpus.TREE_FILES:
+        path = os.path.join(out, *name.split("/"))
+        test.assertTrue(os.path.isfile(path), name)
+        with open(path, "rb") as f:
+            test.assertTrue(f.read() == corpus.file_content(name), "content of " + name)
+
+
+class Runs:
+    """Shared by the native and the wine runs: only how to run differs."""
+
+    def unpack(self, args):
+        raise NotImplementedError
+
+    def path(self, host_path):
+        return host_path
+
+    def extract(self, archive, out, password=PASSWORD):
+        extra = ["--password", password] if password is not None else []
+        return self.unpack(["extract", "-d", self.path(out)] + extra + [self.path(archive)])
+
+    def check_quiet_about_password(self, proc, password=PASSWORD):
+        self.assertNotIn(password.encode(), proc.stdout + proc.stderr)
+
+    def test_right_password_extracts_every_archive(self):
+        for label in self.labels():
+            with self.subTest(archive=label):
+                archive = Corpus.get(label)
+                out = os.path.join(zelto.temp_dir(self), "out")
+                proc = self.extract(archive, out)
+                self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
+                tree_matches(self, out)
+                self.check_quiet_about_password(proc)
+                proc = self.unpack(["test", "--password", PASSWORD, self.path(archive)])
+                self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
+
+    def test_wrong_or_missing_password(self):
+        for label in self.labels():
+            for password in ("zelto pw 7", None):
+                with self.subTest(archive=label, password=password):
+                    archive = Corpus.get(label)
+                    out = os.path.join(zelto.temp_dir(self), "out")
+                    proc = self.extract(archive, out, password)
+                    self.assertEqual(EXIT_BAD_PASSWORD, proc.returncode,
+                                     proc.stderr.decode(errors="replace"))
+                    self.assertIn(b"RC_BAD_PASSWORD", proc.stderr)
+                    if password:
+                        self.check_quiet_about_password(proc, password)
+                    # the run stops at the first encrypted entry and deletes its file:
+                    # whatever is left is whole
+                    for name in corpus.TREE_FILES:
+                        path = os.path.join(out, *name.split("/"))
+                        if os.path.exists(path):
+                            with open(path, "rb") as f:
+                                self.assertTrue(f.read() == corpus.file_content(name),
+                                                "partial or wrong " + name)
+
+    def test_standard_input_entry_with_data_descriptor(self):
+        folder = zelto.temp_dir(self)
+        archive, data = stdin_zip(folder)
+        out = os.path.join(folder, "out")
+        proc = self.extract(archive, out)
+        self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
+        with open(os.path.join(out, "-"), "rb") as f:
+            self.assertTrue(f.read() == data)
+        # no check byte with flag bit 3: a wrong password fails at the CRC, as a bad password
+        proc = self.extract(archive, os.path.join(folder, "wrong"), "not it")
+        self.assertEqual(EXIT_BAD_PASSWORD, proc.returncode, proc.stderr.decode(errors="replace"))
+        self.assertFalse(os.path.exists(os.path.join(folder, "wrong", "-")))
+
+
+def have_native():
+    return os.path.exists(zelto.UNPACK)
+
+
+def have_wine():
+    return os.path.exists(zelto.UNPACK_EXE) and os.path.exists(zelto.WINE_RUN)
+
+
+@unittest.skipUnless(have_native(), "native zelto-unpack not built")
+class NativeEncryption(Runs, unittest.TestCase):
+    def labels(self):
+        return labels()
+
+    def unpack(self, args):
+        return subprocess.run([zelto.UNPACK] + list(args), capture_output=True, timeout=TIMEOUT,
+                              stdin=subprocess.DEVNULL)
+
+    def test_split_set_spans_volumes(self):
+        archive = Corpus.get("infozip-split")
+        self.assertGreater(len(corpus.split_volumes(archive)), 2)
+
+
+@unittest.skipUnless(have_wine(), "win32 zelto-unpack not built")
+class WineEncryption(Runs, unittest.TestCase):
+    def labels(self):
+        # one of each kind keeps the wine runs short; the native runs cover the rest
+        chosen = ["7z-zipcrypto-deflate", "7z-aes128-stored", "7z-aes192-deflate",
+                  "7z-aes256-deflate", "infozip-deflate", "infozip-split"]
+        if have_pack():
+            chosen += ["pack-aes256", "pack-zipcrypto"]
+        return chosen
+
+    def unpack(self, args):
+        return zelto.run_wine([zelto.UNPACK_EXE] + list(args), timeout=TIMEOUT,
+                              stdin=subprocess.DEVNULL)
+
+    def path(self, host_path):
+        return zelto.windows_path(host_path)
+
+
+@unittest.skipUnless(have_native(), "native zelto-unpack not built")
+class PasswordOnATerminal(unittest.TestCase):
+    """zelto-unpack on a pseudo-terminal, answering its password prompts."""
+
+    def run_on_terminal(self, args, answers, timeout=120):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execv(zelto.UNPACK, [zelto.UNPACK] + args)
+        output = b""
+        pending = list(answers)
+        prompts = 0
+        deadline = time.monotonic() + timeout
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([fd], [], [], 1.0)
+                if not ready:
+                    continue
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                output += chunk
+                if output.count(b"password for") > prompts and output.rstrip().endswith(b":"):
+                    prompts += 1
+                    if pending:
+                        answer = pending.pop(0)
+                        if answer is None:
+                            os.write(fd, b"\x04")  # end of input
+                        else:
+                            os.write(fd, answer + b"\n")
+            else:
+                os.kill(pid, 9)
+                self.fail("no end within %d s: %r" % (timeout, output))
+        finally:
+            _, status = os.waitpid(pid, 0)
+            os.close(fd)
+        return os.waitstatus_to_exitcode(status), output, prompts
+
+    def test_password_flow(self):
+        pw = PASSWORD.encode()
+        cases = [
+            # label, answers, exit code, prompts
+            ("right at once", [pw], EXIT_OK, 1),
+            ("wrong, then right", [b"wrong", pw], EXIT_OK, 2),
+            ("empty first answer is tried, then right", [b"", pw], EXIT_OK, 2),
+            ("empty second answer cancels", [b"wrong", b""], EXIT_ABORTED, 2),
+            ("end of input cancels", [None], EXIT_ABORTED, 1),
+        ]
+        for label in ("7z-zipcrypto-deflate", "7z-aes256-deflate"):
+            archive = Corpus.get(label)
+            for what, answers, code, prompts in cases:
+                with self.subTest(archive=label, case=what):
+                    out = os.path.join(zelto.temp_dir(self), "out")
+                    status, output, asked = self.run_on_terminal(
+                        ["extract", "-d", out, archive], answers)
+                    self.assertEqual(code, status, output)
+                    self.assertEqual(prompts, asked, output)
+                    self.assertNotIn(pw, output)  # typed without echo, never printed
+                    if code == EXIT_OK:
+                        tree_matches(self, out)
+                        # one password serves every entry: asked once per wrong answer only
+                        self.assertEqual(prompts, output.count(b"password for"))
+
+
+if __name__ == "__main__":
+    unittest.main()
