@@ -93,14 +93,14 @@ std::size_t ValidSequenceLength(const unsigned char* in, std::size_t left) {
 
 }  // namespace
 
-bool OemToAnsiInPlace(char* text, std::size_t capacity) {
+bool ConvertOemToAnsiInPlace(char* text, std::size_t capacity) {
     if (text == nullptr || capacity == 0) return true;
     std::size_t length = strnlen(text, capacity - 1);
     char* scratch = static_cast<char*>(std::malloc(length + 1));
     if (scratch == nullptr) return false;
     std::memcpy(scratch, text, length);
     scratch[length] = '\0';
-    OemToAnsi(scratch, length, text, capacity);
+    ConvertOemToAnsi(scratch, length, text, capacity);
     std::free(scratch);
     return true;
 }

@@ -11,13 +11,13 @@ constexpr std::size_t ANSI_BYTES_PER_OEM_BYTE = 3;
 
 // Platform layer (code_page_win32.cpp, code_page_posix.cpp). in holds length
 // bytes (a NUL ends it early); out must not overlap in.
-void OemToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity);
+void ConvertOemToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity);
 // Characters the ANSI page cannot hold, and malformed UTF-8, become '_'.
-void Utf8ToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity);
+void ConvertUtf8ToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity);
 
 // OEM to ANSI in place: text is NUL-terminated inside a buffer of capacity
 // bytes. False (text untouched) when no scratch memory is available.
-bool OemToAnsiInPlace(char* text, std::size_t capacity);
+bool ConvertOemToAnsiInPlace(char* text, std::size_t capacity);
 
 // Portable helpers the posix layer stands on.
 // CP437 to UTF-8; a character that does not fit whole is left out.

@@ -4,7 +4,7 @@
 #include "archive/code_page.h"
 #include "paths/bounded_text.h"
 
-void OemToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity) {
+void ConvertOemToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return;
     std::size_t n = strnlen(in, length);
     if (n > capacity - 1) n = capacity - 1;
@@ -12,7 +12,7 @@ void OemToAnsi(const char* in, std::size_t length, char* out, std::size_t capaci
     out[n] = '\0';
 }
 
-void Utf8ToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity) {
+void ConvertUtf8ToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return;
     // A name is at most PATH_CAPACITY - 1 bytes; UTF-8 never needs more
     // UTF-16 units than bytes.

@@ -148,7 +148,7 @@ bool ArchiveContext::ReadEndRecord() {
     }
     commentLength = static_cast<std::uint32_t>(got);
     comment[commentLength] = '\0';
-    OemToAnsiInPlace(comment, capacity);
+    ConvertOemToAnsiInPlace(comment, capacity);
     endRecordLoaded = 1;
     return true;
 }

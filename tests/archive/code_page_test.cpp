@@ -58,20 +58,20 @@ TEST(CodePage, CopyValidUtf8ReplacesMalformedSequences) {
 
 TEST(CodePage, PlatformPages) {
     char out[PATH_CAPACITY];
-    Utf8ToAnsi("\xC3\xA9\xCE\xA9\xEF\xBC\x8F", 7, out, sizeof out);  // e acute, omega, fullwidth '/'
+    ConvertUtf8ToAnsi("\xC3\xA9\xCE\xA9\xEF\xBC\x8F", 7, out, sizeof out);  // e acute, omega, fullwidth '/'
 #ifdef _WIN32
     EXPECT_STREQ(out, "\xE9__");  // Windows-1252, no look-alikes
 #else
     EXPECT_STREQ(out, "\xC3\xA9\xCE\xA9\xEF\xBC\x8F");
 #endif
-    OemToAnsi("\x82t\x81", 3, out, sizeof out);
+    ConvertOemToAnsi("\x82t\x81", 3, out, sizeof out);
 #ifdef _WIN32
     EXPECT_STREQ(out, "\xE9t\xFC");
 #else
     EXPECT_STREQ(out, "\xC3\xA9t\xC3\xBC");
 #endif
     char text[16] = "x\x82y";
-    EXPECT_TRUE(OemToAnsiInPlace(text, sizeof text));
+    EXPECT_TRUE(ConvertOemToAnsiInPlace(text, sizeof text));
 #ifdef _WIN32
     EXPECT_STREQ(text, "x\xE9y");
 #else
