@@ -110,6 +110,12 @@ std::uint32_t ClearFileAttributes(const char* name) {
 
 bool DosDateTimeToUtc(std::uint16_t dosDate, std::uint16_t dosTime, FileTime* out) {
     if (out == nullptr) return false;
+    // Checked here as well, so that every platform refuses the same dates
+    // (wine's conversion takes 29 February of any year, for one).
+    if (!DecodeDosDateTime(dosDate, dosTime, nullptr)) {
+        PlatformSetLastError(PLATFORM_BAD_ARGUMENT_ERROR);
+        return false;
+    }
     return PlatformDosDateTimeToUtc(dosDate, dosTime, out);
 }
 
@@ -172,6 +178,22 @@ bool DecodeDosDateTime(std::uint16_t dosDate, std::uint16_t dosTime, DosFields* 
     if (f.hour > 23 || f.minute > 59 || f.second > 59) return false;
     if (out != nullptr) *out = f;
     return true;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, with
+// March as the first month so that the leap day ends the year (the
+// days-from-civil derivation: 365 days a year, a leap day every 4 years but
+// not every 100, again every 400; 153 days in each run of five months).
+std::int64_t UnixSecondsOfFields(const DosFields& fields) {
+    std::int64_t year = fields.year - (fields.month <= 2 ? 1 : 0);
+    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    std::int64_t yearOfEra = year - era * 400;
+    std::int64_t shiftedMonth = fields.month > 2 ? fields.month - 3 : fields.month + 9;
+    std::int64_t dayOfYear = (153 * shiftedMonth + 2) / 5 + fields.day - 1;
+    std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    // 719468 days lie between 0000-03-01 and 1970-01-01.
+    std::int64_t days = era * 146097 + dayOfEra - 719468;
+    return days * 86400 + fields.hour * 3600 + fields.minute * 60 + fields.second;
 }
 
 FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {

@@ -30,6 +30,7 @@ struct FileOpenRule {
 extern const std::uint32_t PLATFORM_BAD_ARGUMENT_ERROR;
 std::uint32_t PlatformLastError();
 void PlatformClearLastError();
+void PlatformSetLastError(std::uint32_t error);
 
 // The invalid handle on failure. Created files get the archive attribute.
 FileHandle PlatformOpenFile(const char* name, const FileOpenRule& rule);
@@ -70,6 +71,9 @@ struct DosFields {
 // False for a month outside 1-12, a day outside its month (leap years
 // counted), an hour above 23, a minute above 59 or a second above 59.
 bool DecodeDosDateTime(std::uint16_t dosDate, std::uint16_t dosTime, DosFields* out);
+// Seconds from 1970-01-01 00:00:00 to the moment the fields name, the fields
+// read as UTC.
+std::int64_t UnixSecondsOfFields(const DosFields& fields);
 // Seconds and nanoseconds since 1970-01-01 UTC to the 1601-based count, and back.
 FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
 void FileTimeToUnix(const FileTime& time, std::int64_t* seconds, std::int64_t* nanoseconds);

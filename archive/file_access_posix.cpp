@@ -6,7 +6,7 @@
 // error number.
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+#include <time.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,6 +81,7 @@ const std::uint32_t PLATFORM_BAD_ARGUMENT_ERROR = EINVAL;
 
 std::uint32_t PlatformLastError() { return static_cast<std::uint32_t>(errno); }
 void PlatformClearLastError() { errno = 0; }
+void PlatformSetLastError(std::uint32_t error) { errno = static_cast<int>(error); }
 
 FileHandle PlatformOpenFile(const char* name, const FileOpenRule& rule) {
     char host[PATH_CAPACITY];
@@ -179,24 +180,18 @@ bool PlatformSetFileAttributes(const char* name, std::uint32_t attributes) {
     return chmod(host, mode) == 0;
 }
 
+// As on Windows, the machine's current offset from UTC applies, not the one
+// in force at the given date.
 bool PlatformDosDateTimeToUtc(std::uint16_t dosDate, std::uint16_t dosTime, FileTime* out) {
     DosFields fields;
     if (!DecodeDosDateTime(dosDate, dosTime, &fields)) {
         errno = EINVAL;
         return false;
     }
-    std::tm local{};
-    local.tm_year = fields.year - 1900;
-    local.tm_mon = fields.month - 1;
-    local.tm_mday = fields.day;
-    local.tm_hour = fields.hour;
-    local.tm_min = fields.minute;
-    local.tm_sec = fields.second;
-    local.tm_isdst = -1;  // the machine's rules decide
-    errno = 0;
-    time_t seconds = mktime(&local);
-    if (seconds == static_cast<time_t>(-1) && errno != 0) return false;
-    *out = FileTimeFromUnix(static_cast<std::int64_t>(seconds), 0);
+    time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) == nullptr) return false;
+    *out = FileTimeFromUnix(UnixSecondsOfFields(fields) - local.tm_gmtoff, 0);
     return true;
 }
 

@@ -31,6 +31,7 @@ const std::uint32_t PLATFORM_BAD_ARGUMENT_ERROR = ERROR_INVALID_PARAMETER;
 
 std::uint32_t PlatformLastError() { return GetLastError(); }
 void PlatformClearLastError() { SetLastError(NO_ERROR); }
+void PlatformSetLastError(std::uint32_t error) { SetLastError(error); }
 
 FileHandle PlatformOpenFile(const char* name, const FileOpenRule& rule) {
     DWORD creation = rule.creation == FileCreation::CREATE_OR_EMPTY ? CREATE_ALWAYS : OPEN_EXISTING;
