@@ -1,8 +1,124 @@
+// zelto-unpack list ARCHIVE: the entries of a distributed executable, a
+// plain ZIP or the last file of a split set, as the stub's engine reads
+// them: one line per entry, then a total line, then the archive comment.
+//
+//   Size         Packed       Method     Encryption  CRC-32    Volume  Offset        Name
+//   880          33           deflate    none        822bcf2d  0       60030         readme.txt
+//   Total: 10 entries, 199910 bytes, 160061 packed
+//
+// Names are the engine's (backslashes, cleaned, in the host's page) and come
+// last so that names with blanks stay readable. The offset is the local
+// header's after the correction for data in front of the archive.
+#include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
+#include "archive/archive_context.h"
+#include "paths/bounded_text.h"
+#include "paths/host_path.h"
+#include "startup/result_codes.h"
 #include "tools/unpack/commands.h"
+#include "tools/unpack/console_prompts.h"
+#include "tools/unpack/terminal.h"
 
-int RunListCommand(int, char**) {
-    std::fprintf(stderr, "zelto-unpack: list is not available in this build\n");
-    return 8;
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+struct MethodName {
+    std::uint32_t method;
+    const char* name;
+};
+
+// Compression methods by number (APPNOTE 4.4.5).
+constexpr MethodName METHOD_NAMES[] = {
+    {0, "stored"}, {1, "shrunk"}, {6, "imploded"}, {8, "deflate"}, {9, "deflate64"},
+    {12, "bzip2"}, {14, "lzma"},  {93, "zstd"},    {95, "xz"},     {98, "ppmd"},
+    {99, "aes"},
+};
+
+const char* const ENCRYPTION_NAMES[] = {"none", "zipcrypto", "aes128", "aes192", "aes256"};
+
+void PrintMethod(std::uint32_t method, char* out, std::size_t capacity) {
+    for (const MethodName& m : METHOD_NAMES) {
+        if (m.method == method) {
+            CopyText(out, capacity, m.name);
+            return;
+        }
+    }
+    FormatText(out, capacity, "m%u", static_cast<unsigned>(method));
+}
+
+void PrintEncryption(std::uint32_t kind, char* out, std::size_t capacity) {
+    if (kind < sizeof ENCRYPTION_NAMES / sizeof ENCRYPTION_NAMES[0])
+        CopyText(out, capacity, ENCRYPTION_NAMES[kind]);
+    else
+        FormatText(out, capacity, "e%u", static_cast<unsigned>(kind));
+}
+
+void PrintEntries(const EntryList* entries) {
+    std::printf("%-12s %-12s %-10s %-11s %-8s  %-6s  %-13s %s\n", "Size", "Packed", "Method",
+                "Encryption", "CRC-32", "Volume", "Offset", "Name");
+    std::uint64_t total = 0;
+    std::uint64_t packed = 0;
+    for (const RecordNode* node = entries->first; node != nullptr; node = node->next) {
+        const EntryRecord* e = static_cast<const EntryRecord*>(node->record);
+        char method[16];
+        char encryption[16];
+        PrintMethod(e->method, method, sizeof method);
+        PrintEncryption(e->encryption, encryption, sizeof encryption);
+        std::printf("%-12" PRIu64 " %-12" PRIu64 " %-10s %-11s %08" PRIx32 "  %-6" PRIu32
+                    "  %-13" PRIu64 " %s\n",
+                    e->uncompressedSize, e->compressedSize, method, encryption, e->crc32,
+                    e->diskNumber, e->localHeaderOffset, e->name);
+        total += e->uncompressedSize;
+        packed += e->compressedSize;
+    }
+    std::printf("Total: %" PRIu32 " entries, %" PRIu64 " bytes, %" PRIu64 " packed\n",
+                entries->count, total, packed);
+}
+
+int ListUsage() {
+    std::fprintf(stderr, "usage: zelto-unpack list ARCHIVE\n");
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
+int RunListCommand(int argc, char** argv) {
+    if (argc != 1 || argv[0][0] == '\0') return ListUsage();
+    // A cut path would name another file: refuse it.
+    if (std::strlen(argv[0]) >= PATH_CAPACITY) {
+        std::fprintf(stderr, "zelto-unpack: path too long\n");
+        return static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
+    }
+    char archivePath[PATH_CAPACITY];
+    ToEnginePath(argv[0], archivePath, sizeof archivePath);
+
+    // Questions for missing volumes only when someone can answer them.
+    UiCallbacks table;
+    std::memset(&table, 0, sizeof table);
+    if (InputIsTerminal()) table.askForVolume.function = ConsoleAskForVolume;
+
+    ArchiveContext& archive = TheArchive();
+    archive.SetUiCallbacks(&table);
+    ResultCode code = archive.Open(archivePath);
+    if (code == RC_OK) {
+        PatternList* include = NewList(&archive, LIST_KIND_PATTERN);
+        EntryList* entries = NewList(&archive, LIST_KIND_ENTRY);
+        if (include != nullptr && entries != nullptr && AddPattern(&archive, include, "*.*") == RC_OK &&
+            archive.ReadDirectory(include, nullptr, nullptr, entries, nullptr) &&
+            archive.GetResult() == RC_OK) {
+            PrintEntries(entries);
+            if (archive.comment != nullptr && archive.comment[0] != '\0')
+                std::printf("Comment:\n%s\n", archive.comment);
+        }
+        FreeList(&archive, entries);
+        FreeList(&archive, include);
+    }
+    code = archive.GetResult();
+    archive.Close();
+    std::fflush(stdout);
+    if (code != RC_OK) ReportResultFailure(code);
+    return static_cast<int>(ExitCodeFor(code));
 }
