@@ -73,8 +73,9 @@ class PeerComparison:
         folder = zelto.temp_dir(self)
         archive = corpus.info_zip_split(folder)
         self.assertGreater(len(corpus.split_volumes(archive)), 2)
-        joined = corpus.joined_copy(archive, folder)
-        reference = extract_corpus.reference_extract(joined, os.path.join(folder, "ref"))
+        # unzip reads no split sets, and its copy joined by zip -s 0 fails its
+        # own checks, so the tree zip was given is the reference.
+        reference = os.path.join(folder, "tree")
         proc = self.run_extract(archive, os.path.join(folder, "ours"))
         self.assertEqual(0, proc.returncode, proc.stderr.decode(errors="replace"))
         self.assertEqual(extract_corpus.tree_snapshot(reference),
