@@ -85,9 +85,12 @@ TEST(ExpandPlaceholder, TemporaryFolderHasOneTrailingBackslash) {
     EXPECT_NE(temp[temp.size() - 2], '\\');
 }
 
+// A number the shell gives no folder for and the fallbacks do not know.
+constexpr int UNKNOWN_FOLDER_ID = 0xFE;
+
 TEST(LocateSpecialFolder, UnknownIdFails) {
     char out[PATH_CAPACITY] = "x";
-    EXPECT_FALSE(LocateSpecialFolder(nullptr, 99, out, sizeof out));
+    EXPECT_FALSE(LocateSpecialFolder(nullptr, UNKNOWN_FOLDER_ID, out, sizeof out));
     EXPECT_STREQ(out, "");
 }
 
