@@ -9,21 +9,25 @@ password is asked for without echo, again after a failure, and an empty
 second answer or the end of input cancels."""
 import os
 import pty
+import re
 import select
 import shutil
 import subprocess
 import tempfile
 import time
 import unittest
+import zipfile
 
 import corpus
 import zelto
 
 PASSWORD = "Zelto pw 7"
 EXIT_OK = 0
+EXIT_BAD_DATA = 4
 EXIT_BAD_PASSWORD = 8
 EXIT_ABORTED = 9
 TIMEOUT = 300
+PROMPT = re.compile(rb"(?:^|\n)password for ")  # the terminal's question, at a line start
 
 
 def _run(args, cwd=None, **kwargs):
@@ -107,13 +111,22 @@ def have_pack():
     return b"--encryption" in text and corpus.stub_path() is not None
 
 
-def stdin_zip(folder, name="stdin.zip"):
+def stdin_zip(folder, stored, name="stdin.zip"):
     """cat file | zip -P pw out.zip -: one entry named "-", written with flag bit 3."""
     out = _fresh(folder, name)
     data = corpus.file_content("docs/guide.txt")
-    subprocess.run(["zip", "-q", "-P", PASSWORD, out, "-"], input=data, capture_output=True,
-                   timeout=TIMEOUT, check=True)
+    subprocess.run(["zip", "-q"] + (["-0"] if stored else []) + ["-P", PASSWORD, out, "-"],
+                   input=data, capture_output=True, timeout=TIMEOUT, check=True)
     return out, data
+
+
+def unchecked_deflate(archive):
+    """True when a wrong password can pass the set-up of a deflated entry: traditional
+    encryption with flag bit 3 has no check byte, so the inflater may meet the garbage
+    (RC_BAD_DATA) before the CRC comparison does (RC_BAD_PASSWORD)."""
+    with zipfile.ZipFile(archive) as z:
+        return any(i.flag_bits & 0x9 == 0x9 and i.compress_type == zipfile.ZIP_DEFLATED
+                   for i in z.infolist())
 
 
 class Corpus:
@@ -188,9 +201,13 @@ class Runs:
                     archive = Corpus.get(label)
                     out = os.path.join(zelto.temp_dir(self), "out")
                     proc = self.extract(archive, out, password)
-                    self.assertEqual(EXIT_BAD_PASSWORD, proc.returncode,
-                                     proc.stderr.decode(errors="replace"))
-                    self.assertIn(b"RC_BAD_PASSWORD", proc.stderr)
+                    if password and unchecked_deflate(archive):
+                        self.assertIn(proc.returncode, (EXIT_BAD_PASSWORD, EXIT_BAD_DATA),
+                                      proc.stderr.decode(errors="replace"))
+                    else:
+                        self.assertEqual(EXIT_BAD_PASSWORD, proc.returncode,
+                                         proc.stderr.decode(errors="replace"))
+                        self.assertIn(b"RC_BAD_PASSWORD", proc.stderr)
                     if password:
                         self.check_quiet_about_password(proc, password)
                     # the run stops at the first encrypted entry and deletes its file:
@@ -203,17 +220,23 @@ class Runs:
                                                 "partial or wrong " + name)
 
     def test_standard_input_entry_with_data_descriptor(self):
-        folder = zelto.temp_dir(self)
-        archive, data = stdin_zip(folder)
-        out = os.path.join(folder, "out")
-        proc = self.extract(archive, out)
-        self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
-        with open(os.path.join(out, "-"), "rb") as f:
-            self.assertTrue(f.read() == data)
-        # no check byte with flag bit 3: a wrong password fails at the CRC, as a bad password
-        proc = self.extract(archive, os.path.join(folder, "wrong"), "not it")
-        self.assertEqual(EXIT_BAD_PASSWORD, proc.returncode, proc.stderr.decode(errors="replace"))
-        self.assertFalse(os.path.exists(os.path.join(folder, "wrong", "-")))
+        for stored in (True, False):
+            with self.subTest(stored=stored):
+                folder = zelto.temp_dir(self)
+                archive, data = stdin_zip(folder, stored)
+                with zipfile.ZipFile(archive) as z:
+                    self.assertTrue(z.infolist()[0].flag_bits & 0x8)
+                out = os.path.join(folder, "out")
+                proc = self.extract(archive, out)
+                self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
+                with open(os.path.join(out, "-"), "rb") as f:
+                    self.assertTrue(f.read() == data)
+                # no check byte with flag bit 3: a wrong password passes the set-up, and a
+                # stored entry then fails at the CRC, reported as a bad password
+                proc = self.extract(archive, os.path.join(folder, "wrong"), "not it")
+                expected = (EXIT_BAD_PASSWORD,) if stored else (EXIT_BAD_PASSWORD, EXIT_BAD_DATA)
+                self.assertIn(proc.returncode, expected, proc.stderr.decode(errors="replace"))
+                self.assertFalse(os.path.exists(os.path.join(folder, "wrong", "-")))
 
 
 def have_native():
@@ -280,7 +303,7 @@ class PasswordOnATerminal(unittest.TestCase):
                 if not chunk:
                     break
                 output += chunk
-                if output.count(b"password for") > prompts and output.rstrip().endswith(b":"):
+                if len(PROMPT.findall(output)) > prompts and output.rstrip().endswith(b":"):
                     prompts += 1
                     if pending:
                         answer = pending.pop(0)
@@ -319,7 +342,7 @@ class PasswordOnATerminal(unittest.TestCase):
                     if code == EXIT_OK:
                         tree_matches(self, out)
                         # one password serves every entry: asked once per wrong answer only
-                        self.assertEqual(prompts, output.count(b"password for"))
+                        self.assertEqual(prompts, len(PROMPT.findall(output)))
 
 
 if __name__ == "__main__":
