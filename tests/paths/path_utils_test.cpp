@@ -1,0 +1,404 @@
+// Path operations as text (drive letters and UNC names need no such drive or
+// server), and folder creation on a real file system below a TempFolder.
+#include "paths/path_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "paths/host_path.h"
+#include "paths/path_platform.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string HostOf(const std::string& enginePath) {
+    char host[PATH_CAPACITY];
+    ToHostPath(enginePath.c_str(), host, sizeof host);
+    return host;
+}
+
+struct PathCase {
+    const char* path;
+    const char* expected;
+};
+
+TEST(AppendSeparator, AddsOneBackslashBelowTheLimit) {
+    const PathCase cases[] = {
+        {"C:\\dir", "C:\\dir\\"}, {"C:\\dir\\", "C:\\dir\\"}, {"", ""}, {"a", "a\\"}, {"\\", "\\"},
+    };
+    for (const PathCase& c : cases) {
+        char path[PATH_CAPACITY];
+        CopyText(path, sizeof path, c.path);
+        EXPECT_EQ(path, AppendSeparator(path)) << c.path;
+        EXPECT_STREQ(c.expected, path) << c.path;
+    }
+    // 270 characters still take one more; 271 (also with a backslash at
+    // the end) are left alone and the operation fails.
+    char path[PATH_CAPACITY];
+    std::string longest(270, 'x');
+    CopyText(path, sizeof path, longest.c_str());
+    ASSERT_NE(nullptr, AppendSeparator(path));
+    EXPECT_EQ(271u, std::strlen(path));
+    EXPECT_EQ(nullptr, AppendSeparator(path));
+    EXPECT_EQ(271u, std::strlen(path));
+    std::string full(271, 'y');
+    CopyText(path, sizeof path, full.c_str());
+    EXPECT_EQ(nullptr, AppendSeparator(path));
+    EXPECT_EQ(full, path);
+    EXPECT_EQ(nullptr, AppendSeparator(nullptr));
+}
+
+TEST(StripSeparator, KeepsTheBackslashOfShortPaths) {
+    const PathCase cases[] = {
+        {"C:\\", "C:\\"}, {"ab\\", "ab\\"}, {"C:\\a\\", "C:\\a"}, {"C:\\a", "C:\\a"}, {"\\\\", "\\\\"},
+        {"abcd\\\\", "abcd\\"},
+    };
+    for (const PathCase& c : cases) {
+        char path[PATH_CAPACITY];
+        CopyText(path, sizeof path, c.path);
+        StripSeparator(path);
+        EXPECT_STREQ(c.expected, path) << c.path;
+    }
+}
+
+TEST(Extensions, FindTheLastDotAnywhere) {
+    const PathCase finds[] = {
+        {"C:\\docs.old\\readme", ".old\\readme"},
+        {"archive.tar.gz", ".gz"},
+        {"name.", "."},
+        {"noext", nullptr},
+        {"", nullptr},
+    };
+    for (const PathCase& c : finds) {
+        const char* dot = FindExtension(c.path);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(nullptr, dot) << c.path;
+        } else {
+            EXPECT_STREQ(c.expected, dot) << c.path;
+        }
+        char out[PATH_CAPACITY] = "stale";
+        char* got = GetExtension(c.path, out, sizeof out);
+        EXPECT_EQ(c.expected == nullptr, got == nullptr) << c.path;
+        EXPECT_STREQ(c.expected ? c.expected : "", out) << c.path;
+    }
+    char own[PATH_CAPACITY] = "setup.exe";
+    GetExtension(own, own, sizeof own);
+    EXPECT_STREQ(".exe", own);
+    CopyText(own, sizeof own, "setup");
+    EXPECT_EQ(nullptr, GetExtension(own, own, sizeof own));
+    EXPECT_STREQ("setup", own);
+}
+
+TEST(ReplaceExtension, ReplacesCutsOrAppends) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\a\\setup.exe", ".zip", "C:\\a\\setup.zip"},
+        {"C:\\a\\setup.exe", "", "C:\\a\\setup"},
+        {"C:\\a\\setup.exe", nullptr, "C:\\a\\setup"},
+        {"C:\\a\\setup", ".z01", "C:\\a\\setup.z01"},
+        {"C:\\a\\setup", "", "C:\\a\\setup"},
+        {"C:\\a\\setup", nullptr, "C:\\a\\setup"},
+        {"a.tar.gz", ".zip", "a.tar.zip"},
+    };
+    for (const Case& c : cases) {
+        char path[PATH_CAPACITY];
+        CopyText(path, sizeof path, c.path);
+        EXPECT_TRUE(ReplaceExtension(path, c.extension));
+        EXPECT_STREQ(c.expected, path) << c.path;
+    }
+    EXPECT_FALSE(ReplaceExtension(nullptr, ".zip"));
+
+    // The result never grows past the buffer.
+    char path[PATH_CAPACITY];
+    std::string nearlyFull(268, 'n');
+    CopyText(path, sizeof path, (nearlyFull + ".x").c_str());
+    EXPECT_TRUE(ReplaceExtension(path, ".zip"));
+    EXPECT_EQ(nearlyFull + ".zi", path);
+    CopyText(path, sizeof path, std::string(270, 'm').c_str());
+    EXPECT_TRUE(ReplaceExtension(path, ".zip"));
+    EXPECT_EQ(std::string(270, 'm') + ".", path);
+}
+
+TEST(FileNameParts, SplitAfterTheLastBackslashOrTheColon) {
+    struct Case {
+        const char* path;
+        const char* fileName;
+        const char* directory;
+    };
+    const Case cases[] = {
+        {"C:name", "name", "C:"},
+        {"name", "name", ""},
+        {"C:\\dir\\", "", "C:\\dir\\"},
+        {"C:\\dir\\name", "name", "C:\\dir\\"},
+        {"\\\\srv\\share\\f.txt", "f.txt", "\\\\srv\\share\\"},
+        {"a:b:c", "b:c", "a:"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.fileName, FindFileNamePart(c.path)) << c.path;
+        char out[PATH_CAPACITY] = "stale";
+        EXPECT_STREQ(c.fileName, GetFileName(c.path, out, sizeof out)) << c.path;
+        EXPECT_STREQ(c.directory, GetDirectoryPart(c.path, out, sizeof out)) << c.path;
+        char own[PATH_CAPACITY];
+        CopyText(own, sizeof own, c.path);
+        EXPECT_STREQ(c.directory, GetDirectoryPart(own, own, sizeof own)) << c.path;
+        CopyText(own, sizeof own, c.path);
+        EXPECT_STREQ(c.fileName, GetFileName(own, own, sizeof own)) << c.path;
+    }
+    char small[4];
+    EXPECT_STREQ("C:\\", GetDirectoryPart("C:\\dir\\name", small, sizeof small));
+}
+
+TEST(RemoveLastComponent, CutsOneLevelAndKeepsRoots) {
+    // Each row is a path and what repeated calls leave, until nothing is cut.
+    struct Case {
+        const char* path;
+        const char* steps[4];
+    };
+    const Case cases[] = {
+        {"C:\\a\\b", {"C:\\a", "C:\\", nullptr}},
+        {"\\\\srv\\share\\d", {"\\\\srv\\share", "\\\\srv", "\\\\", nullptr}},
+        {"\\a", {"\\", nullptr}},
+        {"a\\b", {"a", "", nullptr}},
+        {"a", {"", nullptr}},
+        {"", {nullptr}},
+        {"C:x", {"C:", nullptr}},
+    };
+    for (const Case& c : cases) {
+        char path[PATH_CAPACITY];
+        CopyText(path, sizeof path, c.path);
+        for (const char* step : c.steps) {
+            if (step == nullptr) {
+                std::string before = path;
+                EXPECT_FALSE(RemoveLastComponent(path)) << c.path;
+                EXPECT_EQ(before, path);
+                break;
+            }
+            ASSERT_TRUE(RemoveLastComponent(path)) << c.path;
+            EXPECT_STREQ(step, path) << c.path;
+        }
+    }
+    EXPECT_FALSE(RemoveLastComponent(nullptr));
+}
+
+TEST(Roots, AreRecognisedFoundAndStripped) {
+    struct Case {
+        const char* path;
+        bool isRoot;
+        const char* root;  // "" when none
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {"C:\\", true, "C:\\", ""},
+        {"\\", true, "\\", ""},
+        {"\\\\", true, "\\\\", ""},
+        {"\\\\server", true, "\\\\server", ""},
+        {"\\\\server\\", true, "\\\\server\\", ""},
+        {"\\\\server\\share", true, "\\\\server\\share", ""},
+        {"\\\\server\\share\\", false, "\\\\server\\share", "\\"},
+        {"\\\\srv\\share\\x\\y", false, "\\\\srv\\share", "\\x\\y"},
+        {"\\\\srv\\share\\a", false, "\\\\srv\\share", "\\a"},
+        {"C:", false, "", "C:"},
+        {"C:x", false, "", "C:x"},
+        {"C:\\x", false, "C:\\", "x"},
+        {"C:\\x\\y.zip", false, "C:\\", "x\\y.zip"},
+        {"C:\\a\\b", false, "C:\\", "a\\b"},
+        {"\\x", false, "\\", "x"},
+        {"\\a\\b", false, "\\", "a\\b"},
+        {"x\\y", false, "", "x\\y"},
+        {"?:\\", true, "?:\\", ""},
+        {"", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.isRoot, IsRootPath(c.path));
+        char out[PATH_CAPACITY] = "stale";
+        EXPECT_EQ(c.root[0] != '\0', GetRootPath(c.path, out, sizeof out));
+        EXPECT_STREQ(c.root, out);
+        EXPECT_STREQ(c.stripped, StripRootPath(c.path, out, sizeof out));
+        char own[PATH_CAPACITY];
+        CopyText(own, sizeof own, c.path);
+        EXPECT_STREQ(c.stripped, StripRootPath(own, own, sizeof own));
+    }
+    EXPECT_FALSE(IsRootPath(nullptr));
+    char out[PATH_CAPACITY] = "stale";
+    EXPECT_FALSE(GetRootPath(nullptr, out, sizeof out));
+    EXPECT_STREQ("", out);
+}
+
+TEST(SeparatorIndex, CountsBackslashesFromOne) {
+    const char* path = "\\\\srv\\share\\a\\b";
+    EXPECT_EQ(0u, SeparatorIndex(path, 1));
+    EXPECT_EQ(1u, SeparatorIndex(path, 2));
+    EXPECT_EQ(5u, SeparatorIndex(path, 3));
+    EXPECT_EQ(13u, SeparatorIndex(path, 5));
+    EXPECT_EQ(std::strlen(path), SeparatorIndex(path, 6));
+    EXPECT_EQ(0u, SeparatorIndex("", 1));
+}
+
+TEST(ConvertSlashes, TurnsEverySlashIntoABackslash) {
+    char text[] = "a/b\\c//d/";
+    ConvertSlashes(text);
+    EXPECT_STREQ("a\\b\\c\\\\d\\", text);
+}
+
+// Windows-1252 upper case on both targets: the ANSI page of wine here.
+TEST(UpperCase, FollowsTheAnsiPage) {
+    char text[] = "abc xyz\xe9\xe0\xfe\x9a\x9c\x9e\xff \xf7\xdf\xb5 ABC 123.txt";
+    UpperCase(text);
+    EXPECT_STREQ("ABC XYZ\xc9\xc0\xde\x8a\x8c\x8e\x9f \xf7\xdf\xb5 ABC 123.TXT", text);
+    UpperCase(nullptr);
+}
+
+TEST(WildcardMatch, FollowsTheStarAndQuestionMarkRules) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"README", "*.*", true},
+        {"", "*.*", true},
+        {"A.TXT", "*.TXT", true},
+        {"A.B.TXT", "*.TXT", true},
+        {"A.TXTX", "*.TXT", false},
+        {"XYZ", "X?Z", true},
+        {"XZ", "X?Z", false},
+        {"", "*", true},
+        {"ANY", "*", true},
+        {"", "", true},
+        {"A", "", false},
+        {"", "?", false},
+        {"ABC", "A*", true},
+        {"ABC", "A*C", true},
+        {"ABCC", "A*C", true},
+        {"AB", "A*C", false},
+        {"A", "A*C", false},
+        {"ABXC", "A*?C", true},
+        // The character after a star is literal, even another star.
+        {"AXB", "**B", false},
+        {"X*B", "**B", true},
+        {"DIR\\FILE.TXT", "DIR\\*.*", true},
+        {"abc", "ABC", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.matches, WildcardMatch(c.name, c.pattern)) << '"' << c.name << "\" ~ \"" << c.pattern << '"';
+    EXPECT_FALSE(WildcardMatch(nullptr, "*"));
+    EXPECT_FALSE(WildcardMatch("a", nullptr));
+}
+
+TEST(HostPath, TradesSeparatorsBothWays) {
+    const std::string host = std::string("top") + HOST_SEPARATOR + "sub" + HOST_SEPARATOR + "f.txt";
+    char out[PATH_CAPACITY];
+    EXPECT_STREQ("top\\sub\\f.txt", ToEnginePath(host.c_str(), out, sizeof out));
+    EXPECT_STREQ(host.c_str(), ToHostPath("top\\sub\\f.txt", out, sizeof out));
+    EXPECT_STREQ("a\\b", ToEnginePath("a/b", out, sizeof out));
+    char small[4];
+    EXPECT_STREQ("top", ToHostPath("top\\sub", small, sizeof small));
+    // The platform layers never act on a cut path.
+    EXPECT_FALSE(ToWholeHostPath("top\\sub", small, sizeof small));
+    EXPECT_STREQ("", small);
+    EXPECT_TRUE(ToWholeHostPath("a\\b", small, sizeof small));
+}
+
+TEST(Existence, TellsFoldersFromFiles) {
+    TempFolder folder;
+    std::ofstream(HostOf(folder.Join("file.txt"))) << "x";
+    fs::create_directory(HostOf(folder.Join("sub")));
+    EXPECT_TRUE(DirectoryExists(folder.Path()));
+    EXPECT_TRUE(DirectoryExists(folder.Join("sub").c_str()));
+    EXPECT_FALSE(DirectoryExists(folder.Join("file.txt").c_str()));
+    EXPECT_FALSE(DirectoryExists(folder.Join("missing").c_str()));
+    EXPECT_FALSE(DirectoryExists(nullptr));
+    EXPECT_TRUE(FileExists(folder.Join("file.txt").c_str()));
+    EXPECT_TRUE(FileExists(folder.Join("f*.t?t").c_str()));
+    EXPECT_FALSE(FileExists(folder.Join("sub").c_str()));
+    EXPECT_FALSE(FileExists(folder.Join("missing").c_str()));
+    EXPECT_FALSE(FileExists(nullptr));
+}
+
+TEST(CreatePath, CreatesLevelsTopDown) {
+    TempFolder folder;
+    std::string deep = folder.Join("a\\b\\c");
+    EXPECT_TRUE(CreatePath(deep.c_str()));
+    EXPECT_TRUE(fs::is_directory(HostOf(deep)));
+    // Already there: nothing to do.
+    EXPECT_TRUE(CreatePath(deep.c_str()));
+    EXPECT_TRUE(CreatePath(folder.Path()));
+    // With a trailing backslash only through CreateFolderPath.
+    EXPECT_TRUE(CreateFolderPath(folder.Join("a\\d\\").c_str()));
+    EXPECT_TRUE(fs::is_directory(HostOf(folder.Join("a\\d"))));
+    EXPECT_TRUE(CreateOneDirectory(folder.Join("one").c_str()));
+    EXPECT_FALSE(CreateOneDirectory(folder.Join("one").c_str()));
+    EXPECT_FALSE(CreateOneDirectory(folder.Join("no\\parent").c_str()));
+}
+
+TEST(CreatePath, FailsWhereAFileIsInTheWayAndKeepsEarlierLevels) {
+    TempFolder folder;
+    fs::create_directory(HostOf(folder.Join("x")));
+    std::ofstream(HostOf(folder.Join("x\\blocker"))) << "file";
+    EXPECT_FALSE(CreatePath(folder.Join("x\\blocker\\inner").c_str()));
+    EXPECT_FALSE(CreatePath(folder.Join("x\\blocker").c_str()));
+    EXPECT_TRUE(fs::is_regular_file(HostOf(folder.Join("x\\blocker"))));
+    EXPECT_FALSE(CreatePath(""));
+    EXPECT_FALSE(CreatePath(nullptr));
+    EXPECT_FALSE(CreateFolderPath(nullptr));
+}
+
+// No drive Q: exists under the test prefix, and natively 'Q:' is a missing
+// folder of the current directory: the first level cannot be made.
+TEST(CreatePath, FailsBelowAMissingDrive) {
+    ASSERT_FALSE(DirectoryExists("Q:\\"));
+    EXPECT_FALSE(CreatePath("Q:\\zelto-never\\below"));
+    EXPECT_FALSE(DirectoryExists("Q:\\zelto-never"));
+}
+
+TEST(CreateFileWithFolders, MakesFoldersAndReplacesReadOnlyFiles) {
+    TempFolder folder;
+    std::string name = folder.Join("new\\deeper\\out.txt");
+    FileHandle file = CreateFileWithFolders(name.c_str());
+    ASSERT_NE(INVALID_FILE_HANDLE, file);
+    EXPECT_EQ(5, FileWrite(file, "first", 5));
+    EXPECT_EQ(1, FileClose(file));
+    ASSERT_EQ(0u, SetFileAttributesTo(name.c_str(), FILE_ATTRIBUTE_BIT_READONLY | FILE_ATTRIBUTE_BIT_HIDDEN));
+
+    file = CreateFileWithFolders(name.c_str());
+    ASSERT_NE(INVALID_FILE_HANDLE, file);
+    EXPECT_EQ(3, FileWrite(file, "two", 3));
+    EXPECT_EQ(1, FileClose(file));
+    EXPECT_EQ(3u, fs::file_size(HostOf(name)));
+    FileInfo info;
+    ASSERT_EQ(1, FindFileInfo(name.c_str(), &info));
+    EXPECT_EQ(0u, info.attributes & FILE_ATTRIBUTE_BIT_READONLY);
+
+    // A folder of that name, or a file where a folder must go, stops it.
+    fs::create_directory(HostOf(folder.Join("taken")));
+    EXPECT_EQ(INVALID_FILE_HANDLE, CreateFileWithFolders(folder.Join("taken").c_str()));
+    EXPECT_EQ(INVALID_FILE_HANDLE, CreateFileWithFolders(folder.Join("new\\deeper\\out.txt\\x").c_str()));
+}
+
+TEST(CreateFileWithFolders, RefusesABareFileName) {
+    EXPECT_EQ(INVALID_FILE_HANDLE, CreateFileWithFolders("zelto-bare-name.txt"));
+    EXPECT_FALSE(fs::exists("zelto-bare-name.txt"));
+    EXPECT_EQ(INVALID_FILE_HANDLE, CreateFileWithFolders(nullptr));
+}
+
+TEST(IsRemovableDrive, IsFalseForFixedDisksSharesAndRelativePaths) {
+    TempFolder folder;
+    EXPECT_FALSE(IsRemovableDrive(folder.Join("archive.zip").c_str()));
+    EXPECT_FALSE(IsRemovableDrive("\\\\server\\share\\archive.zip"));
+    EXPECT_FALSE(IsRemovableDrive("relative\\archive.zip"));
+    EXPECT_FALSE(IsRemovableDrive(nullptr));
+}
+
+}  // namespace
