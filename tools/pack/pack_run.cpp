@@ -112,7 +112,7 @@ bool LoadLanguage(const std::string& given, std::string* text, Refusal* refusal)
     }
     std::string raw;
     if (!ReadWhole(path, &raw)) {
-        *refusal = BadInput("cannot read the language file " + path);
+        *refusal = BadInput("cannot read the language file " + path + " (give en, de or a file)");
         return false;
     }
     std::string problem;
