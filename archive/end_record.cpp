@@ -158,7 +158,16 @@ void ArchiveContext::CheckZip64() {
                    ReadLE32(endRecord + END_DIRECTORY_SIZE) == ZIP64_MARKER_32 ||
                    ReadLE16(endRecord + END_ENTRIES_ON_DISK) == ZIP64_MARKER_16 ||
                    ReadLE16(endRecord + END_TOTAL_ENTRIES) == ZIP64_MARKER_16;
-    if (markers) {
+    // Writers also add the Zip64 records when no classic field overflows
+    // (Python's zipfile past 65,535 entries keeps the real values below the
+    // limits); a locator right before the end record shows them, and their
+    // values then place the directory when data sits in front of the archive.
+    std::int64_t locatorAt = endRecordPos - static_cast<std::int64_t>(SIGNATURE_SIZE + ZIP64_LOCATOR_SIZE);
+    std::uint8_t probe[SIGNATURE_SIZE];
+    bool locatorBefore = !markers && locatorAt >= 0 &&
+                         ReadExactly(archiveFile, locatorAt, probe, SIGNATURE_SIZE) &&
+                         ReadLE32(probe) == ZIP64_LOCATOR_SIGNATURE;
+    if (markers || locatorBefore) {
         std::int64_t size = FileSize(archiveFile);
         std::int64_t windowStart = 0;
         std::uint32_t windowLength = 0;

@@ -132,7 +132,7 @@ TEST(EndRecord, MarkerWithoutLocatorKeepsTheClassicValues) {
 
 // Stored entries, the directory, the Zip64 end record, its locator and an
 // end record full of markers; offsets counted from the archive's first byte.
-ByteVector Zip64Archive(std::size_t prefix, std::uint32_t directoryDisk = 0) {
+ByteVector Zip64Archive(std::size_t prefix, std::uint32_t directoryDisk = 0, bool markers = true) {
     ZipWriter w;
     w.PutFill(prefix);
     std::vector<CentralHeaderFields> headers;
@@ -167,14 +167,21 @@ ByteVector Zip64Archive(std::size_t prefix, std::uint32_t directoryDisk = 0) {
     EndRecordFields end;
     end.entriesOnDisk = end.totalEntries = 0xFFFF;
     end.directorySize = end.directoryOffset = 0xFFFFFFFF;
+    if (!markers) {
+        // Real values, as zipfile writes them when nothing overflows.
+        end.entriesOnDisk = end.totalEntries = static_cast<std::uint16_t>(headers.size());
+        end.directorySize = static_cast<std::uint32_t>(zip64End - directory);
+        end.directoryOffset = static_cast<std::uint32_t>(directory - prefix);
+    }
     w.AddEndRecord(end);
     return w.bytes;
 }
 
 TEST(EndRecord, Zip64RecordsPlainAndBehindAStub) {
     TempFolder folder;
-    for (std::size_t prefix : {std::size_t{0}, std::size_t{60000}}) {
-        ByteVector bytes = Zip64Archive(prefix);
+    for (std::size_t prefix : {std::size_t{0}, std::size_t{60000}, std::size_t{60001}}) {
+        // The last case keeps real values in the classic end record.
+        ByteVector bytes = Zip64Archive(prefix, 0, prefix != 60001);
         ArchiveContext a;
         ASSERT_EQ(OpenOnly(a, folder.Write("z.zip", bytes)), RC_OK) << prefix;
         EXPECT_EQ(a.zip64, 1u) << prefix;

@@ -142,17 +142,25 @@ def seven_zip(folder, name="7z.zip"):
 
 
 def python_zip64(folder, name="python-zip64.zip"):
-    """Python's zipfile with force_zip64 on every entry and Zip64 end records."""
+    """Python's zipfile with force_zip64 on every entry (Zip64 local headers)
+    and the Zip64 end record and locator."""
     tree = make_tree(os.path.join(folder, "tree"))
     out = _fresh(folder, name)
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, allowZip64=True) as z:
-        for rel in sorted(TREE_FILES):
-            info = zipfile.ZipInfo(rel, date_time=(2024, 5, 17, 12, 30, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
-            with z.open(info, "w", force_zip64=True) as w:
-                with open(os.path.join(tree, rel), "rb") as f:
-                    w.write(f.read())
-        # An archive with a Zip64 entry gets the Zip64 end records as well.
+    # zipfile writes the Zip64 end record and locator only past 65,535
+    # entries; a lower limit gets them for this small archive, with the
+    # classic end record holding the 0xFFFF markers, as a huge one would.
+    saved = zipfile.ZIP_FILECOUNT_LIMIT
+    zipfile.ZIP_FILECOUNT_LIMIT = 1
+    try:
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, allowZip64=True) as z:
+            for rel in sorted(TREE_FILES):
+                info = zipfile.ZipInfo(rel, date_time=(2024, 5, 17, 12, 30, 0))
+                info.compress_type = zipfile.ZIP_DEFLATED
+                with z.open(info, "w", force_zip64=True) as w:
+                    with open(os.path.join(tree, rel), "rb") as f:
+                        w.write(f.read())
+    finally:
+        zipfile.ZIP_FILECOUNT_LIMIT = saved
     return out
 
 
