@@ -1,0 +1,253 @@
+// The GUI tests' hands and eyes: a console program run under wine beside the
+// stub, on the same display, that finds windows by caption, reads and sets
+// their items by id and presses buttons. It reads one command a line from
+// standard input and answers one line (or a block ending in "end") on
+// standard output, so a test keeps one driver for all its steps.
+//
+//   wait MS CAPTION         ok HWND | timeout     (a visible top-level window)
+//   waitprefix MS PREFIX    ok HWND | timeout
+//   gone MS HWND            ok | timeout          (the window is destroyed)
+//   caption HWND            ok TEXT
+//   rect HWND               ok LEFT TOP RIGHT BOTTOM
+//   owner HWND              ok HWND               (0: owned by no window)
+//   item HWND ID            ok VISIBLE ENABLED CHECKED TEXT | missing
+//   items HWND              child ID CLASS VISIBLE ENABLED CHECKED TEXT ... end
+//   icon HWND ID            ok 1 | ok 0           (a static shows an icon)
+//   click HWND ID           ok                    (posts a button click)
+//   settext HWND ID TEXT    ok | failed           (the rest of the line; \n \t \\ escapes)
+//   progress HWND ID PERCENT [TEXT]  ok | failed  (the set-text message with a percent)
+//   show HWND ID            ok
+//   windows                 window HWND CAPTION ... end
+//   quit
+//
+// Every wait polls with a bound; nothing waits on a guess. Texts are written
+// with \r, \n and \\ escaped so that an answer stays one line.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr DWORD POLL_INTERVAL_MS = 25;
+constexpr UINT SEND_TIMEOUT_MS = 5000;
+constexpr int TEXT_CAPACITY = 8192;
+
+std::string Escape(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += *p;
+        }
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char c = text[++i];
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void Answer(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+HWND ParseWindow(const char* text) {
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(text, nullptr, 10)));
+}
+
+std::string WindowNumber(HWND window) {
+    return std::to_string(reinterpret_cast<UINT_PTR>(window));
+}
+
+// The window's text, asked with a bound so that a busy window cannot hang the driver.
+std::string WindowText(HWND window) {
+    static char text[TEXT_CAPACITY];
+    text[0] = '\0';
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &result);
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+struct Search {
+    const char* caption;
+    bool prefix;
+    HWND found;
+};
+
+BOOL CALLBACK FindByCaption(HWND window, LPARAM data) {
+    Search* search = reinterpret_cast<Search*>(data);
+    if (!IsWindowVisible(window)) return TRUE;
+    char caption[TEXT_CAPACITY];
+    GetWindowTextA(window, caption, sizeof caption);
+    bool match = search->prefix ? std::strncmp(caption, search->caption, std::strlen(search->caption)) == 0
+                                : std::strcmp(caption, search->caption) == 0;
+    if (!match) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+void WaitForWindow(DWORD bound, const char* caption, bool prefix) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        Search search = {caption, prefix, nullptr};
+        EnumWindows(FindByCaption, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            Answer("ok " + WindowNumber(search.found));
+            return;
+        }
+        if (GetTickCount() - start > bound) {
+            Answer("timeout");
+            return;
+        }
+        Sleep(POLL_INTERVAL_MS);
+    }
+}
+
+void WaitGone(DWORD bound, HWND window) {
+    DWORD start = GetTickCount();
+    while (IsWindow(window)) {
+        if (GetTickCount() - start > bound) {
+            Answer("timeout");
+            return;
+        }
+        Sleep(POLL_INTERVAL_MS);
+    }
+    Answer("ok");
+}
+
+std::string ItemState(HWND item) {
+    DWORD_PTR checked = 0;
+    SendMessageTimeoutA(item, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &checked);
+    char className[64];
+    GetClassNameA(item, className, sizeof className);
+    // Only buttons know BM_GETCHECK; other classes may answer anything.
+    if (lstrcmpiA(className, "Button") != 0) checked = 0;
+    return std::string(IsWindowVisible(item) ? "1 " : "0 ") + (IsWindowEnabled(item) ? "1 " : "0 ") +
+           (checked == BST_CHECKED ? "1 " : "0 ") + Escape(WindowText(item).c_str());
+}
+
+BOOL CALLBACK ListChild(HWND child, LPARAM parent) {
+    if (GetParent(child) != reinterpret_cast<HWND>(parent)) return TRUE;
+    char className[64];
+    GetClassNameA(child, className, sizeof className);
+    Answer("child " + std::to_string(GetDlgCtrlID(child)) + " " + className + " " + ItemState(child));
+    return TRUE;
+}
+
+BOOL CALLBACK ListTopLevel(HWND window, LPARAM) {
+    if (!IsWindowVisible(window)) return TRUE;
+    char caption[TEXT_CAPACITY];
+    GetWindowTextA(window, caption, sizeof caption);
+    Answer("window " + WindowNumber(window) + " " + Escape(caption));
+    return TRUE;
+}
+
+// Splits off the first word of line; gives it and leaves the rest in line.
+std::string Word(std::string& line) {
+    size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) {
+        line.clear();
+        return "";
+    }
+    size_t end = line.find(' ', start);
+    std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    line = end == std::string::npos ? "" : line.substr(end + 1);
+    return word;
+}
+
+bool Run(std::string line) {
+    std::string command = Word(line);
+    if (command == "quit") return false;
+    if (command == "wait" || command == "waitprefix") {
+        DWORD bound = std::strtoul(Word(line).c_str(), nullptr, 10);
+        WaitForWindow(bound, line.c_str(), command == "waitprefix");
+    } else if (command == "gone") {
+        DWORD bound = std::strtoul(Word(line).c_str(), nullptr, 10);
+        WaitGone(bound, ParseWindow(Word(line).c_str()));
+    } else if (command == "caption") {
+        Answer("ok " + Escape(WindowText(ParseWindow(Word(line).c_str())).c_str()));
+    } else if (command == "rect") {
+        RECT r;
+        GetWindowRect(ParseWindow(Word(line).c_str()), &r);
+        Answer("ok " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+               std::to_string(r.right) + " " + std::to_string(r.bottom));
+    } else if (command == "owner") {
+        Answer("ok " + WindowNumber(GetWindow(ParseWindow(Word(line).c_str()), GW_OWNER)));
+    } else if (command == "windows") {
+        EnumWindows(ListTopLevel, 0);
+        Answer("end");
+    } else if (command == "items") {
+        HWND window = ParseWindow(Word(line).c_str());
+        EnumChildWindows(window, ListChild, reinterpret_cast<LPARAM>(window));
+        Answer("end");
+    } else {
+        HWND window = ParseWindow(Word(line).c_str());
+        int id = std::atoi(Word(line).c_str());
+        HWND item = GetDlgItem(window, id);
+        if (item == nullptr) {
+            Answer("missing");
+        } else if (command == "item") {
+            Answer("ok " + ItemState(item));
+        } else if (command == "icon") {
+            DWORD_PTR icon = 0;
+            SendMessageTimeoutA(item, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &icon);
+            Answer(icon ? "ok 1" : "ok 0");
+        } else if (command == "click") {
+            // Posted, so that a handler that runs long (the extraction) does
+            // not hold the driver.
+            PostMessageA(item, BM_CLICK, 0, 0);
+            Answer("ok");
+        } else if (command == "settext") {
+            std::string text = Unescape(line);
+            DWORD_PTR result = 0;
+            bool ok = SendMessageTimeoutA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                                          SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &result) != 0;
+            Answer(ok ? "ok" : "failed");
+        } else if (command == "progress") {
+            WPARAM percent = std::strtoul(Word(line).c_str(), nullptr, 10);
+            std::string text = Unescape(line);
+            DWORD_PTR result = 0;
+            LPARAM name = line.empty() ? 0 : reinterpret_cast<LPARAM>(text.c_str());
+            bool ok = SendMessageTimeoutA(item, WM_SETTEXT, percent, name, SMTO_ABORTIFHUNG,
+                                          SEND_TIMEOUT_MS, &result) != 0;
+            Answer(ok ? "ok" : "failed");
+        } else if (command == "show") {
+            ShowWindowAsync(item, SW_SHOW);
+            Answer("ok");
+        } else {
+            Answer("unknown " + command);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    char buffer[TEXT_CAPACITY];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (!Run(line)) break;
+    }
+    return 0;
+}

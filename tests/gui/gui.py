@@ -1,0 +1,245 @@
+"""Helpers of the GUI tests: the stub and the driver under wine on the Xvfb
+display that tests/gui/run started, packing archives, screenshots.
+
+The GUI layer runs wine in a prefix of its own (a hard-linked clone of the
+shared one, made by tests/gui/run), so that its wineserver and desktop are
+started with the display: a wineserver started headless by the end-to-end
+tests would give every later window of that server no display at all.
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import zelto  # noqa: E402
+
+DRIVER = os.path.join(zelto.WIN32, "zelto-gui-driver.exe")
+SHOTS = os.environ.get("ZELTO_GUI_SHOTS") or os.path.join(zelto.BUILD, "gui-screenshots")
+PREFIX = os.environ.get("ZELTO_GUI_PREFIX") or os.path.join(zelto.BUILD, "gui-wineprefix")
+LANG_DIR = os.path.join(zelto.ROOT, "lang")
+
+# Bounds of every wait, in milliseconds for the driver and seconds here.
+WINDOW_WAIT_MS = 20000
+EXIT_WAIT_S = 60
+
+# Ids of the platform's message box (Wine and Windows alike).
+MESSAGE_BOX_TEXT = 0xFFFF
+MESSAGE_BOX_ICON = 0x0440
+IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
+
+
+def gui_env(extra=None):
+    env = dict(os.environ)
+    env["WINEPREFIX"] = PREFIX
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    if extra:
+        env.update(extra)
+    return env
+
+
+def read_texts(lang):
+    """The 74 texts of lang/<lang>.ini by number, escapes rewritten as the stub does."""
+    texts = {}
+    section = None
+    with open(os.path.join(LANG_DIR, lang + ".ini"), encoding="utf-8") as f:
+        for raw in f:
+            line = raw.strip()
+            if line.startswith("[") and line.endswith("]"):
+                section = line[1:-1].lower()
+                continue
+            if section != "data" or "=" not in line or line.startswith(";"):
+                continue
+            key, value = line.split("=", 1)
+            value = value.strip()
+            if len(value) >= 2 and value[0] == value[-1] == '"':
+                value = value[1:-1]
+            texts[int(key.strip())] = rewrite_escapes(value)
+    return texts
+
+
+def rewrite_escapes(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in "nt":
+            out.append("\r\n" if text[i + 1] == "n" else "\t")
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def pack(test_case, source, output, *options):
+    """zelto-pack SOURCE -o OUTPUT with options; fails the test on an error."""
+    result = subprocess.run([zelto.PACK, *options, source, "-o", output], capture_output=True, text=True)
+    test_case.assertEqual(result.returncode, 0, result.stderr)
+    return output
+
+
+def unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append({"n": "\n", "r": "\r", "t": "\t"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+class Item:
+    def __init__(self, visible, enabled, checked, text):
+        self.visible, self.enabled, self.checked, self.text = visible, enabled, checked, text
+
+    def __repr__(self):
+        return "Item(visible=%s, enabled=%s, checked=%s, text=%r)" % (
+            self.visible, self.enabled, self.checked, self.text)
+
+
+class Driver:
+    """One driver process; each method sends a command and reads its answer."""
+
+    def __init__(self, test_case):
+        self.test = test_case
+        self.proc = subprocess.Popen([zelto.WINE_RUN, DRIVER], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, env=gui_env())
+        test_case.addCleanup(self.close)
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.proc.stdin.write(b"quit\n")
+                self.proc.stdin.flush()
+                self.proc.wait(timeout=10)
+            except (OSError, subprocess.TimeoutExpired):
+                self.proc.kill()
+                self.proc.wait()
+
+    def ask(self, line):
+        self.proc.stdin.write(line.encode("cp1252") + b"\n")
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().decode("cp1252").rstrip("\r\n")
+        if not answer:
+            self.test.fail("driver ended on: " + line)
+        return answer
+
+    def block(self, line):
+        rows = []
+        first = self.ask(line)
+        while first != "end":
+            rows.append(first)
+            first = self.proc.stdout.readline().decode("cp1252").rstrip("\r\n")
+        return rows
+
+    def wait(self, caption, timeout_ms=WINDOW_WAIT_MS, prefix=False):
+        answer = self.ask("%s %d %s" % ("waitprefix" if prefix else "wait", timeout_ms, caption))
+        if not answer.startswith("ok "):
+            self.test.fail("no window %r within %d ms; windows: %r" % (caption, timeout_ms, self.windows()))
+        return int(answer.split()[1])
+
+    def gone(self, window, timeout_ms=WINDOW_WAIT_MS):
+        self.test.assertEqual(self.ask("gone %d %d" % (timeout_ms, window)), "ok")
+
+    def windows(self):
+        return [unescape(row.split(" ", 2)[2]) if row.count(" ") >= 2 else "" for row in self.block("windows")]
+
+    def item(self, window, item_id):
+        answer = self.ask("item %d %d" % (window, item_id))
+        if answer == "missing":
+            return None
+        _, visible, enabled, checked, *text = answer.split(" ", 4)
+        return Item(visible == "1", enabled == "1", checked == "1", unescape(text[0] if text else ""))
+
+    def text(self, window, item_id):
+        item = self.item(window, item_id)
+        self.test.assertIsNotNone(item, "item %d" % item_id)
+        return item.text
+
+    def items(self, window):
+        """{id: (class, Item)} of the window's direct children."""
+        out = {}
+        for row in self.block("items %d" % window):
+            _, item_id, cls, visible, enabled, checked, *text = row.split(" ", 6)
+            out[int(item_id)] = (cls, Item(visible == "1", enabled == "1", checked == "1",
+                                           unescape(text[0] if text else "")))
+        return out
+
+    def caption(self, window):
+        return unescape(self.ask("caption %d" % window)[3:])
+
+    def owner(self, window):
+        return int(self.ask("owner %d" % window).split()[1])
+
+    def has_icon(self, window, item_id):
+        return self.ask("icon %d %d" % (window, item_id)) == "ok 1"
+
+    def rect(self, window):
+        return tuple(int(v) for v in self.ask("rect %d" % window).split()[1:])
+
+    def click(self, window, item_id):
+        self.test.assertEqual(self.ask("click %d %d" % (window, item_id)), "ok")
+
+    def set_text(self, window, item_id, text):
+        escaped = text.replace("\\", "\\\\").replace("\n", "\\n")
+        self.test.assertEqual(self.ask("settext %d %d %s" % (window, item_id, escaped)), "ok")
+
+    def progress(self, window, item_id, percent, text=None):
+        line = "progress %d %d %d" % (window, item_id, percent)
+        if text is not None:
+            line += " " + text
+        self.test.assertEqual(self.ask(line), "ok")
+
+    def show(self, window, item_id):
+        self.ask("show %d %d" % (window, item_id))
+
+    def screenshot(self, window, name):
+        """Saves the window's part of the screen as SHOTS/name.png; gives the path."""
+        left, top, right, bottom = self.rect(window)
+        os.makedirs(SHOTS, exist_ok=True)
+        path = os.path.join(SHOTS, name + ".png")
+        subprocess.run(["import", "-window", "root", "-crop",
+                        "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage", path],
+                       check=True, capture_output=True)
+        return path
+
+
+class Stub:
+    """A packed executable running under wine on the display."""
+
+    def __init__(self, test_case, exe, cwd=None):
+        self.test = test_case
+        self.proc = subprocess.Popen([zelto.WINE_RUN, exe], env=gui_env(), cwd=cwd or os.path.dirname(exe),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test_case.addCleanup(self.kill)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def exit_code(self, timeout=EXIT_WAIT_S):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.test.fail("the stub did not end within %d s" % timeout)
+
+
+def wait_for_file(path, timeout=EXIT_WAIT_S):
+    """Polls for a file written by a started program; True when it appeared in time."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def pixel(png, x, y):
+    """(r, g, b) of one pixel of a screenshot."""
+    out = subprocess.run(["convert", png, "-format", "%%[fx:int(255*p{%d,%d}.r)] "
+                          "%%[fx:int(255*p{%d,%d}.g)] %%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y),
+                          "info:"], check=True, capture_output=True, text=True).stdout.split()
+    return tuple(int(v) for v in out)
