@@ -1,0 +1,87 @@
+"""Split and spanned volumes end to end: split sets made by Info-ZIP listed
+through their last file (natively and under wine), and a spanned medium on a
+labelled removable drive under wine, driven through the win32 unit test that
+runs LocateVolume with a recording AskForVolume callback."""
+import os
+import shutil
+import subprocess
+import unittest
+
+import corpus
+import zelto
+
+DRIVE = "r:"  # only in the test's private prefix
+MEDIUM_LABEL = "PKBACK# 001"
+UNIT_TESTS_EXE = os.path.join(zelto.WIN32, "zelto_unit_tests.exe")
+
+
+def wine_prefix():
+    return zelto.wine_env()["WINEPREFIX"]
+
+
+class SplitSets(unittest.TestCase):
+    def test_split_set_through_its_last_file(self):
+        folder = zelto.temp_dir(self)
+        last = corpus.info_zip_split(folder)
+        expected = corpus.expected_entries(corpus.joined_copy(last, folder))
+        native = subprocess.run([zelto.UNPACK, "list", last], capture_output=True, timeout=120)
+        self.assertEqual(native.returncode, 0, native.stderr)
+        win = zelto.run_wine([zelto.UNPACK_EXE, "list", zelto.windows_path(last)])
+        self.assertEqual(win.returncode, 0, win.stderr)
+        for out in (native.stdout, win.stdout):
+            text = out.decode("cp1252")
+            self.assertIn("Total: %d entries" % len(expected), text)
+            for name, size, _, crc in expected:
+                self.assertIn("%08x" % crc, text, name)
+
+
+@unittest.skipUnless(os.path.exists(UNIT_TESTS_EXE), "win32 unit tests not built")
+class SpannedMedium(unittest.TestCase):
+    """A removable drive r: whose label names volume 0 and which holds
+    setup.zip and setup.z02 (DESIGN.md: dosdevices link, drive type in the
+    registry, label in .windows-label).
+
+    Wine reads the drive types when its server starts, so the drive lives in
+    a private copy of the project's prefix (hard links, with the registry
+    files copied) run by a server of its own: the shared prefix and the
+    teammates' running programs never see it."""
+
+    def setUp(self):
+        work = zelto.temp_dir(self)
+        self.medium = os.path.join(work, "medium")
+        os.makedirs(self.medium)
+        with open(os.path.join(self.medium, ".windows-label"), "w") as f:
+            f.write(MEDIUM_LABEL + "\n")
+        for name in ("setup.zip", "setup.z02"):
+            with open(os.path.join(self.medium, name), "wb") as f:
+                f.write(b"volume")
+        self.prefix = os.path.join(work, "prefix")
+        subprocess.run(["cp", "-al", wine_prefix(), self.prefix], check=True, timeout=300)
+        self.addCleanup(self._stop_private_server)
+        for name in ("system.reg", "user.reg", "userdef.reg"):
+            source = os.path.join(wine_prefix(), name)
+            target = os.path.join(self.prefix, name)
+            if os.path.exists(source):
+                os.remove(target)
+                shutil.copyfile(source, target)
+        with open(os.path.join(self.prefix, "system.reg"), "a") as f:
+            f.write('\n[Software\\\\Wine\\\\Drives] 0\n"%s"="floppy"\n' % DRIVE)
+        os.symlink(self.medium, os.path.join(self.prefix, "dosdevices", DRIVE))
+
+    def _stop_private_server(self):
+        env = dict(os.environ, WINEPREFIX=self.prefix)
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=60)
+
+    def test_label_prompt_and_cancel(self):
+        env = zelto.wine_env({"WINEPREFIX": self.prefix, "ZELTO_SPANNED_DRIVE": DRIVE.upper()})
+        env["WINEPREFIX"] = self.prefix
+        proc = zelto.run_wine([UNIT_TESTS_EXE, "--gtest_filter=VolumeSearch.SpannedMediumByLabel"],
+                              env=env, timeout=300)
+        out = proc.stdout.decode(errors="replace")
+        self.assertEqual(proc.returncode, 0, out)
+        self.assertIn("[  PASSED  ] 1 test", out)
+        self.assertNotIn("SKIPPED", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
