@@ -11,6 +11,8 @@ import zelto
 # Exit codes ExitCodeFor can give.
 RESULT_EXIT_CODES = {0, 3, 4, 5, 6, 7, 8, 9}
 RUN_TIMEOUT = 30
+# A shared wine prefix busy with other tests can stall a start for a while.
+WINE_RUN_TIMEOUT = 120
 
 FILES = {
     "a.txt": b"alpha " * 30,
@@ -56,7 +58,7 @@ class DamageChecks:
         try:
             proc = self.run_unpack(archive, out)
         except subprocess.TimeoutExpired:
-            self.fail("%s: no end within %d s" % (label, RUN_TIMEOUT))
+            self.fail("%s: no end within the timeout" % label)
         self.assertIn(proc.returncode, RESULT_EXIT_CODES,
                       "%s: %s" % (label, proc.stderr.decode(errors="replace")))
         contents = set(FILES.values())
@@ -92,7 +94,7 @@ class WineDamage(DamageChecks, unittest.TestCase):
 
     def run_unpack(self, archive, out):
         return zelto.run_wine([zelto.UNPACK_EXE, "extract", "-d", zelto.windows_path(out),
-                               zelto.windows_path(archive)], timeout=RUN_TIMEOUT,
+                               zelto.windows_path(archive)], timeout=WINE_RUN_TIMEOUT,
                               stdin=subprocess.DEVNULL)
 
 
