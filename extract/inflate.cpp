@@ -453,27 +453,44 @@ inline bool FlushFullWindow(InflateState* state) {
     return state->context->result == RC_OK;
 }
 
-// Copies n bytes forward, byte by byte in effect, so that a source just
-// behind the destination repeats the recent bytes. Neither range wraps.
+inline void Copy8(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
+}
+
+// Copies n bytes forward with the result of a byte-by-byte copy,
+// so that a source just behind the destination repeats the recent bytes.
+// Neither range wraps, and nothing beyond to[n) is written: the window ahead
+// of the position holds the oldest bytes a later distance may still reach.
+//
+// With the ranges 8 or more bytes apart, 8-byte steps read only bytes that
+// are final already; the last step ends at n and may cover bytes once more,
+// with the values they already hold.
 inline void CopyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
     const std::ptrdiff_t distance = to - from;
-    if (distance < 0) {
-        std::memmove(to, from, n);  // source ahead of the destination: plain forward copy
-    } else if (distance >= 8) {
-        if (static_cast<std::uint32_t>(distance) >= n) {
-            std::memcpy(to, from, n);
-            return;
+    constexpr std::ptrdiff_t STEP = 8;
+    if (distance >= STEP || distance <= -STEP) {
+        if (n >= STEP) {
+            if (distance >= static_cast<std::ptrdiff_t>(n) && n >= 64) {
+                std::memcpy(to, from, n);  // apart: one call for a long copy
+                return;
+            }
+            for (std::uint32_t i = 0; i + STEP <= n; i += STEP) Copy8(to + i, from + i);
+            Copy8(to + n - STEP, from + n - STEP);
+        } else if (n >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            while (n-- > 0) *to++ = *from++;
         }
-        while (n >= 8) {
-            std::memcpy(to, from, 8);
-            to += 8;
-            from += 8;
-            n -= 8;
-        }
-        while (n-- > 0) *to++ = *from++;
     } else if (distance == 1) {
         std::memset(to, *from, n);
-    } else if (distance != 0) {  // distance 0 is 65536 back: the byte is its own source
+    } else if (distance != 0) {  // distance 0 is 65536 back: each byte is its own source
         while (n-- > 0) *to++ = *from++;
     }
 }

@@ -1,0 +1,228 @@
+// Inflate against zlib and libdeflate on three kinds of data: text, binary
+// code and already-compressed bytes, each compressed once by zlib (level 6).
+// Every engine decodes and checks the CRC-32, as an extraction does: the
+// engine through its entry reader from a file (in the page cache), the peers
+// from memory. Each engine's output is compared with the original before
+// anything is timed. Throughput counts uncompressed bytes.
+//
+//   build/native/bench/zelto_inflate_bench [--benchmark_filter=text]
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#ifdef ZELTO_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/archive_context.h"
+#include "extract/entry_reader.h"
+#include "extract/inflate.h"
+#include "extract/inflate_harness.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr std::size_t CORPUS_SIZE = 4u << 20;
+
+Bytes ReadFile(const fs::path& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > limit) bytes.resize(limit);
+    return bytes;
+}
+
+// Text: the licence texts and manual pages of the system, else words.
+Bytes TextCorpus() {
+    Bytes text;
+    for (const char* folder : {"/usr/share/common-licenses", "/usr/share/doc/cmake"}) {
+        std::error_code error;
+        for (const auto& item : fs::recursive_directory_iterator(folder, error)) {
+            if (!item.is_regular_file() || item.path().extension() == ".gz") continue;
+            const Bytes part = ReadFile(item.path(), CORPUS_SIZE);
+            text.insert(text.end(), part.begin(), part.end());
+            if (text.size() >= CORPUS_SIZE) break;
+        }
+    }
+    std::mt19937 random(1);
+    static const char* const WORDS[] = {"the ", "archive ", "is ", "extracted ", "into ", "a ",
+                                        "folder ", "chosen ", "by ", "user ", ".\n"};
+    while (text.size() < CORPUS_SIZE) {
+        const char* w = WORDS[random() % 11];
+        text.insert(text.end(), w, w + std::strlen(w));
+    }
+    text.resize(CORPUS_SIZE);
+    return text;
+}
+
+// Binary: machine code, this very program.
+Bytes BinaryCorpus() {
+    Bytes code = ReadFile("/proc/self/exe", CORPUS_SIZE);
+    for (const char* extra : {"/usr/bin/cmake", "/usr/lib/x86_64-linux-gnu/libstdc++.so.6"}) {
+        if (code.size() >= CORPUS_SIZE) break;
+        const Bytes part = ReadFile(extra, CORPUS_SIZE - code.size());
+        code.insert(code.end(), part.begin(), part.end());
+    }
+    return code;
+}
+
+// Already compressed: random bytes, which deflate stores or barely codes.
+Bytes CompressedCorpus() {
+    std::mt19937_64 random(2);
+    Bytes bytes(CORPUS_SIZE);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+Bytes RawDeflate(const Bytes& data) {
+    z_stream z = {};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, data.size()));
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// The engine, set up once like an extraction run; each decode is one entry.
+class EngineInflater {
+public:
+    explicit EngineInflater(const Bytes& stream) : size_(stream.size()) {
+        const fs::path path = folder_.path() / "stream.bin";
+        inflate_harness::WriteBytes(path, stream.data(), stream.size());
+        archive_.archiveFile = FileOpen(inflate_harness::EnginePath(path).c_str(), "r");
+        archive_.testOnly = 1;
+        if (!AttachReader(&reader_, &archive_, &archive_.entryState, &archive_.callbacks, &archive_)) {
+            std::abort();
+        }
+        archive_.inflateState.Attach(&reader_, window_.data(), &archive_, &archive_.entryState);
+    }
+    ~EngineInflater() {
+        DetachReader(&reader_);
+        FileClose(archive_.archiveFile);
+        archive_.archiveFile = INVALID_FILE_HANDLE;
+    }
+    // Gives the CRC-32, or 0 with the result code printed when decoding failed.
+    std::uint32_t Decode() {
+        archive_.result = RC_OK;
+        FileSeek(archive_.archiveFile, 0, SEEK_FROM_START);
+        EntryState& entry = archive_.entryState;
+        entry.runningCrc = 0xFFFFFFFFu;
+        entry.bytesProduced = 0;
+        entry.compressedLeft = entry.compressedUnread = size_;
+        ResetInput(&reader_);
+        Inflate(&archive_.inflateState, METHOD_DEFLATE);
+        if (archive_.result != RC_OK) {
+            std::fprintf(stderr, "engine: result %d\n", archive_.result);
+            return 0;
+        }
+        return ~entry.runningCrc;
+    }
+
+private:
+    inflate_harness::ScratchFolder folder_;
+    std::size_t size_;
+    ArchiveContext archive_;
+    EntryReader reader_ = {};
+    Bytes window_ = Bytes(INFLATE_WINDOW_SIZE, 0);
+};
+
+// An engine decodes stream into out (sized for the original) and gives the CRC-32.
+struct Engine {
+    const char* name;
+    std::function<std::uint32_t(const Bytes& stream, Bytes& out)> decode;
+};
+
+std::uint32_t ZlibInflate(const Bytes& stream, Bytes& out) {
+    z_stream z = {};
+    inflateInit2(&z, -15);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) return 0;
+    return static_cast<std::uint32_t>(crc32(0, out.data(), static_cast<uInt>(z.total_out)));
+}
+
+#ifdef ZELTO_HAVE_LIBDEFLATE
+std::uint32_t LibdeflateInflate(const Bytes& stream, Bytes& out) {
+    static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    std::size_t produced = 0;
+    if (libdeflate_deflate_decompress(d, stream.data(), stream.size(), out.data(), out.size(),
+                                      &produced) != LIBDEFLATE_SUCCESS) {
+        return 0;
+    }
+    return libdeflate_crc32(0, out.data(), produced);
+}
+#endif
+
+void RegisterCorpus(const char* corpusName, const Bytes& original) {
+    auto stream = std::make_shared<Bytes>(RawDeflate(original));
+    const std::uint32_t expectedCrc =
+        static_cast<std::uint32_t>(crc32(0, original.data(), static_cast<uInt>(original.size())));
+    auto engine = std::make_shared<EngineInflater>(*stream);
+
+    // Round trip first: the engine's output file must hold the original.
+    const inflate_harness::RunOutcome check = inflate_harness::RunInflate(*stream, METHOD_DEFLATE);
+    if (check.result != RC_OK || check.output.size() != original.size() ||
+        std::memcmp(check.output.data(), original.data(), original.size()) != 0 ||
+        engine->Decode() != expectedCrc) {
+        std::fprintf(stderr, "%s: the engine does not give the original back\n", corpusName);
+        std::exit(1);
+    }
+
+    std::vector<Engine> engines = {
+        {"zelto", [engine](const Bytes&, Bytes&) { return engine->Decode(); }},
+        {"zlib", ZlibInflate},
+#ifdef ZELTO_HAVE_LIBDEFLATE
+        {"libdeflate", LibdeflateInflate},
+#endif
+    };
+    for (const Engine& e : engines) {
+        Bytes out(original.size());
+        if (e.decode(*stream, out) != expectedCrc ||
+            (std::string(e.name) != "zelto" && out != original)) {
+            std::fprintf(stderr, "%s: %s does not give the original back\n", corpusName, e.name);
+            std::exit(1);
+        }
+        const std::string name = std::string("inflate/") + corpusName + "/" + e.name;
+        const std::size_t size = original.size();
+        const double ratio = static_cast<double>(stream->size()) / static_cast<double>(size);
+        benchmark::RegisterBenchmark(name.c_str(), [e, stream, size, ratio](benchmark::State& state) {
+            Bytes out(size);
+            for (auto _ : state) benchmark::DoNotOptimize(e.decode(*stream, out));
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+            state.counters["compressed_share"] = ratio;
+        })->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RegisterCorpus("text", TextCorpus());
+    RegisterCorpus("binary", BinaryCorpus());
+    RegisterCorpus("compressed", CompressedCorpus());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
