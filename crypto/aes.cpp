@@ -47,9 +47,15 @@ constexpr std::uint8_t FieldMultiply(std::uint8_t a, std::uint8_t b) {
 }
 
 // The multiplicative inverse is b^254 (the group has 255 elements); 0 maps to 0.
+// Square-and-multiply keeps the compile-time evaluation within every
+// compiler's constexpr step limit.
 constexpr std::uint8_t FieldInverse(std::uint8_t b) {
     std::uint8_t result = 1;
-    for (int i = 0; i < 254; ++i) result = FieldMultiply(result, b);
+    std::uint8_t power = b;
+    for (unsigned exponent = 254; exponent != 0; exponent >>= 1) {
+        if (exponent & 1) result = FieldMultiply(result, power);
+        power = FieldMultiply(power, power);
+    }
     return b == 0 ? 0 : result;
 }
 
