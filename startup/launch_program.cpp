@@ -4,13 +4,6 @@
 #include "paths/path_utils.h"
 #include "startup/config_block.h"
 
-namespace {
-
-// ".\": binds the dialog form's bare file name to the current folder.
-constexpr char CURRENT_FOLDER_PREFIX[] = ".\\";
-
-}  // namespace
-
 void PlanLaunch(LaunchForm form, const char* destination, const char* program, LaunchPlan* plan) {
     char base[PATH_CAPACITY];
     CopyText(base, sizeof base, destination);
@@ -21,10 +14,7 @@ void PlanLaunch(LaunchForm form, const char* destination, const char* program, L
         AppendText(path, sizeof path, program);
         GetDirectoryPart(path, plan->folder, sizeof plan->folder);
         StripSeparator(plan->folder);
-        char name[PATH_CAPACITY];
-        GetFileName(program, name, sizeof name);
-        CopyText(plan->file, sizeof plan->file, CURRENT_FOLDER_PREFIX);
-        AppendText(plan->file, sizeof plan->file, name);
+        GetFileName(program, plan->file, sizeof plan->file);
     } else {
         StripSeparator(base);
         CopyText(plan->folder, sizeof plan->folder, base);
@@ -44,8 +34,9 @@ void LaunchProgram(LaunchForm form, const char* destination) {
 
     char previous[PATH_CAPACITY];
     bool remembered = GetCurrentFolder(previous, sizeof previous) != 0;
-    // Without the planned folder the shell would resolve the file against
-    // whatever folder is current and might start a different program.
+    // Without the planned folder the shell would look for the file name in
+    // whatever folder is current, and might start another program of that
+    // name (the executable itself, when it is called like the program).
     bool started = false;
     if (SetCurrentFolder(plan.folder)) {
         started = ShellOpen(owner, plan.file, state.launchParameters) > SHELL_OPEN_FAILED_MAX;

@@ -16,22 +16,19 @@ struct LaunchPlan {
     char folder[PATH_CAPACITY];
 };
 
-// Dialog form: file = ".\" and the file name of program, folder = the
-// folder that holds destination\program. Unattended form: file =
-// destination\program, folder = destination. A trailing separator on
-// destination makes no difference.
-//
-// The dialog form names the file relative to the current folder (".\") so
-// that the shell cannot take a file of the same name from the stub's own
-// folder or the search path instead of the extracted one.
+// Dialog form: file = the file name of program, folder = the folder that
+// holds destination\program. Unattended form: file = destination\program,
+// folder = destination. A trailing separator on destination makes no
+// difference.
 void PlanLaunch(LaunchForm form, const char* destination, const char* program, LaunchPlan* plan);
 
 // Starts TheSettings().runProgram with TheRunState().launchParameters as
 // planned for form, owned by the main dialog (dialog form) or the desktop
 // window. Makes the planned folder current for the start and restores the
 // previous current folder afterwards. Records RC_RUN_FAILED in
-// TheRunState().resultCode when the folder cannot be entered or the shell
-// cannot start the file. destination: the run's destination (dialog form);
+// TheRunState().resultCode when the shell cannot start the file, and also
+// when the planned folder cannot be entered: the program is then missing,
+// and nothing is opened. destination: the run's destination (dialog form);
 // the unattended form uses TheSettings().destinationFolder.
 void LaunchProgram(LaunchForm form, const char* destination);
 

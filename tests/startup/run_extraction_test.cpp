@@ -150,9 +150,9 @@ TEST(LaunchPlan, EachFormPicksItsFileAndFolder) {
         const char* file;
         const char* folder;
     } cases[] = {
-        {LaunchForm::dialog, "C:\\Out", "bin\\setup.exe", ".\\setup.exe", "C:\\Out\\bin"},
-        {LaunchForm::dialog, "C:\\Out\\", "bin\\setup.exe", ".\\setup.exe", "C:\\Out\\bin"},
-        {LaunchForm::dialog, "C:\\", "setup.exe", ".\\setup.exe", "C:\\"},
+        {LaunchForm::dialog, "C:\\Out", "bin\\setup.exe", "setup.exe", "C:\\Out\\bin"},
+        {LaunchForm::dialog, "C:\\Out\\", "bin\\setup.exe", "setup.exe", "C:\\Out\\bin"},
+        {LaunchForm::dialog, "C:\\", "setup.exe", "setup.exe", "C:\\"},
         {LaunchForm::unattended, "C:\\Out", "bin\\setup.exe", "C:\\Out\\bin\\setup.exe", "C:\\Out"},
         {LaunchForm::unattended, "C:\\Out\\", "bin\\setup.exe", "C:\\Out\\bin\\setup.exe", "C:\\Out"},
         {LaunchForm::unattended, "C:\\", "setup.exe", "C:\\setup.exe", "C:\\"},
