@@ -13,8 +13,6 @@
 // 8i bits because M[r][i] = M[r - i][0]. The last round has no MixColumns, so
 // LAST[i][x] is S[x] alone in byte i. The tables are computed by the compiler
 // from the field arithmetic below, so no hand-copied constants can be wrong.
-#include <cstring>
-
 #include "crypto/cipher_primitives.h"
 
 namespace {
@@ -120,11 +118,11 @@ std::uint32_t SubWord(std::uint32_t w) {
            AES_TABLES.last[2][(w >> 16) & 0xFF] ^ AES_TABLES.last[3][w >> 24];
 }
 
-// One column of a round: ShiftRows takes row i from column j + i.
-std::uint32_t RoundColumn(const std::uint32_t (*table)[256], const std::uint32_t* s, int j) {
-    return table[0][s[j] & 0xFF] ^ table[1][(s[(j + 1) & 3] >> 8) & 0xFF] ^
-           table[2][(s[(j + 2) & 3] >> 16) & 0xFF] ^ table[3][s[(j + 3) & 3] >> 24];
-}
+// One column of a round: ShiftRows takes row i from column j + i, so
+// column j reads byte 0 of s_j, byte 1 of s_(j+1), byte 2 of s_(j+2), byte 3 of s_(j+3).
+#define AES_COLUMN(table, a, b, c, d, key)                                               \
+    ((table)[0][(a) & 0xFF] ^ (table)[1][((b) >> 8) & 0xFF] ^ (table)[2][((c) >> 16) & 0xFF] ^ \
+     (table)[3][(d) >> 24] ^ (key))
 
 }  // namespace
 
@@ -168,15 +166,27 @@ bool AesEncryptBlock(const std::uint8_t input[AES_BLOCK_SIZE], std::uint8_t outp
                      const AesKeySchedule* schedule) {
     if (!schedule->ready) return false;
     const std::uint32_t* rk = schedule->roundKeys;
-    std::uint32_t s[4];
-    std::uint32_t t[4];
-    for (int c = 0; c < 4; ++c) s[c] = LoadLe32(input + 4 * c) ^ rk[c];
-    for (std::uint32_t round = 1; round < schedule->rounds; ++round) {
+    std::uint32_t s0 = LoadLe32(input) ^ rk[0];
+    std::uint32_t s1 = LoadLe32(input + 4) ^ rk[1];
+    std::uint32_t s2 = LoadLe32(input + 8) ^ rk[2];
+    std::uint32_t s3 = LoadLe32(input + 12) ^ rk[3];
+    const std::uint32_t(*round)[256] = AES_TABLES.round;
+    for (std::uint32_t r = 1; r < schedule->rounds; ++r) {
         rk += AES_COLUMNS;
-        for (int j = 0; j < 4; ++j) t[j] = RoundColumn(AES_TABLES.round, s, j) ^ rk[j];
-        std::memcpy(s, t, sizeof(s));
+        const std::uint32_t t0 = AES_COLUMN(round, s0, s1, s2, s3, rk[0]);
+        const std::uint32_t t1 = AES_COLUMN(round, s1, s2, s3, s0, rk[1]);
+        const std::uint32_t t2 = AES_COLUMN(round, s2, s3, s0, s1, rk[2]);
+        const std::uint32_t t3 = AES_COLUMN(round, s3, s0, s1, s2, rk[3]);
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
     }
     rk += AES_COLUMNS;
-    for (int j = 0; j < 4; ++j) StoreLe32(output + 4 * j, RoundColumn(AES_TABLES.last, s, j) ^ rk[j]);
+    const std::uint32_t(*last)[256] = AES_TABLES.last;
+    StoreLe32(output, AES_COLUMN(last, s0, s1, s2, s3, rk[0]));
+    StoreLe32(output + 4, AES_COLUMN(last, s1, s2, s3, s0, rk[1]));
+    StoreLe32(output + 8, AES_COLUMN(last, s2, s3, s0, s1, rk[2]));
+    StoreLe32(output + 12, AES_COLUMN(last, s3, s0, s1, s2, rk[3]));
     return true;
 }

@@ -1,7 +1,7 @@
 // PBKDF2 with HMAC-SHA1 as pseudo-random function (RFC 2898 section 5.2).
 // HMAC contexts are plain records, so the password is keyed once into P and
 // the salt hashed once into PS; every iteration starts from a copy instead of
-// processing the key and the salt again.
+// processing the key (and its inner pad) and the salt again.
 #include <cstring>
 
 #include "crypto/cipher_primitives.h"
@@ -17,6 +17,8 @@ void Pbkdf2Sha1(const void* password, std::size_t passwordLength, const void* sa
     HmacSha1Context keyed;  // P
     HmacStart(&keyed);
     HmacAddKey(&keyed, password, passwordLength);
+    // Ending the key phase here hashes the inner pad once, not in every iteration.
+    HmacAddData(&keyed, nullptr, 0);
     HmacSha1Context salted = keyed;  // PS
     HmacAddData(&salted, salt, saltLength);
 

@@ -20,33 +20,40 @@ constexpr std::uint32_t SHA1_ROUND_CONSTANTS[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8
 
 std::uint32_t Rotl(std::uint32_t w, int n) { return (w << n) | (w >> (32 - n)); }
 
+// FIPS 180-4 6.1.2 with the message schedule kept as a 16-word ring (the
+// alternative method of 6.1.3 in spirit: W[t] only needs the last 16 words)
+// and the 80 rounds split by function, so no round tests which one it is in.
+std::uint32_t Ch(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return (b & c) | (~b & d); }
+std::uint32_t Parity(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return b ^ c ^ d; }
+std::uint32_t Maj(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return (b & c) | (b & d) | (c & d); }
+
 void Sha1Block(std::uint32_t state[5], const std::uint8_t* block) {
-    std::uint32_t w[SHA1_ROUNDS];
+    std::uint32_t w[16];
     for (int t = 0; t < 16; ++t) {
         w[t] = static_cast<std::uint32_t>(block[4 * t]) << 24 |
                static_cast<std::uint32_t>(block[4 * t + 1]) << 16 |
                static_cast<std::uint32_t>(block[4 * t + 2]) << 8 | block[4 * t + 3];
     }
-    for (std::uint32_t t = 16; t < SHA1_ROUNDS; ++t) {
-        w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-    }
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    for (std::uint32_t t = 0; t < SHA1_ROUNDS; ++t) {
-        std::uint32_t f;
-        if (t < 20) {
-            f = (b & c) | (~b & d);  // Ch
-        } else if (t < 40 || t >= 60) {
-            f = b ^ c ^ d;  // Parity
-        } else {
-            f = (b & c) | (b & d) | (c & d);  // Maj
-        }
-        const std::uint32_t temp = Rotl(a, 5) + f + e + SHA1_ROUND_CONSTANTS[t / 20] + w[t];
-        e = d;
-        d = c;
-        c = Rotl(b, 30);
-        b = a;
-        a = temp;
-    }
+#define SHA1_SCHEDULE(t) \
+    (w[(t) & 15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t) & 15], 1))
+#define SHA1_ROUND(f, k, word)                                       \
+    do {                                                             \
+        const std::uint32_t temp = Rotl(a, 5) + f(b, c, d) + e + (k) + (word); \
+        e = d;                                                       \
+        d = c;                                                       \
+        c = Rotl(b, 30);                                             \
+        b = a;                                                       \
+        a = temp;                                                    \
+    } while (0)
+    std::uint32_t t = 0;
+    for (; t < 16; ++t) SHA1_ROUND(Ch, SHA1_ROUND_CONSTANTS[0], w[t]);
+    for (; t < 20; ++t) SHA1_ROUND(Ch, SHA1_ROUND_CONSTANTS[0], SHA1_SCHEDULE(t));
+    for (; t < 40; ++t) SHA1_ROUND(Parity, SHA1_ROUND_CONSTANTS[1], SHA1_SCHEDULE(t));
+    for (; t < 60; ++t) SHA1_ROUND(Maj, SHA1_ROUND_CONSTANTS[2], SHA1_SCHEDULE(t));
+    for (; t < SHA1_ROUNDS; ++t) SHA1_ROUND(Parity, SHA1_ROUND_CONSTANTS[3], SHA1_SCHEDULE(t));
+#undef SHA1_ROUND
+#undef SHA1_SCHEDULE
     state[0] += a;
     state[1] += b;
     state[2] += c;
