@@ -29,7 +29,7 @@ using inflate_harness::RunOutcome;
 class BitWriter {
 public:
     void Bits(std::uint32_t value, std::uint32_t count) {
-        for (std::uint32_t i = 0; i < count; ++i) Bit((value >> i) & 1);
+        for (std::uint32_t i = 0; i < count; ++i) Bit(i < 32 ? (value >> i) & 1 : 0);
     }
     void Code(std::uint32_t code, std::uint32_t length) {
         for (std::uint32_t i = length; i-- > 0;) Bit((code >> i) & 1);
