@@ -16,7 +16,8 @@ std::uint32_t GetSystemFolder(char* out, std::size_t capacity);
 bool GetShellFolderPath(void* ownerWindow, int id, char* out, std::size_t capacity);
 // Whether the whole buffer can be written.
 bool IsBufferWritable(void* buffer, std::size_t capacity);
-// The executable's own full path. Gives its length, 0 on failure.
+// The executable's own full path. Gives its length, 0 on failure; a length of
+// capacity - 1 or more means the path may have been cut.
 std::uint32_t GetOwnExecutablePath(char* out, std::size_t capacity);
 
 // The registry, for the fallbacks; a posix system has none and every open fails.

@@ -71,8 +71,9 @@ bool IsBufferWritable(void* buffer, std::size_t) { return buffer != nullptr; }
 
 std::uint32_t GetOwnExecutablePath(char* out, std::size_t capacity) {
     char host[PATH_CAPACITY];
-    ssize_t length = readlink("/proc/self/exe", host, sizeof host - 1);
+    ssize_t length = readlink("/proc/self/exe", host, sizeof host);
     if (length <= 0) return 0;
+    if (static_cast<std::size_t>(length) >= sizeof host) return static_cast<std::uint32_t>(capacity);  // cut
     host[length] = '\0';
     return EnginePath(host, nullptr, out, capacity);
 }

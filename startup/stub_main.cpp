@@ -10,7 +10,9 @@
 std::uint32_t StubMain(void* instanceHandle) {
     RunState& run = TheRunState();
     run.instanceHandle = instanceHandle;
-    GetOwnExecutablePath(run.ownPath, sizeof run.ownPath);
+    // A path cut to the buffer names another file: start-up then finds no
+    // file of its own and reports the missing block.
+    if (GetOwnExecutablePath(run.ownPath, sizeof run.ownPath) >= sizeof run.ownPath - 1) run.ownPath[0] = '\0';
     int startup = LoadConfiguration();
     // -1 and -2 reach the caller as 0xFFFFFFFF and 0xFFFFFFFE.
     if (startup != 0) return static_cast<std::uint32_t>(startup);

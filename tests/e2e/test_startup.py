@@ -81,11 +81,32 @@ class StubStartup(unittest.TestCase):
                 done = zelto.run_wine([program], timeout=120)
                 self.assertEqual(done.returncode, exit_code)
 
+    def display_prefix(self):
+        """A wine prefix of this test's own, cloned from the shared one: its
+        wineserver and desktop must start with the display, which a server
+        shared with headless runs would not have."""
+        shared = os.environ.get("WINEPREFIX") or os.path.join(zelto.ROOT, "build", "wineprefix")
+        if not os.path.exists(os.path.join(shared, "system.reg")):
+            self.skipTest("no wine prefix at " + shared)
+        prefix = os.path.join(self.work, "display-prefix")
+        if subprocess.run(["cp", "-al", shared, prefix]).returncode != 0:
+            shutil.rmtree(prefix, ignore_errors=True)
+            subprocess.run(["cp", "-a", shared, prefix], check=True)
+        for registry in ("system.reg", "user.reg", "userdef.reg"):
+            path = os.path.join(prefix, registry)
+            if os.path.exists(path):
+                os.remove(path)
+                shutil.copyfile(os.path.join(shared, registry), path)
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                        stderr=subprocess.DEVNULL)
+        return prefix
+
     @unittest.skipUnless(HAVE_DISPLAY_TOOLS, "needs xvfb-run, xdotool and mingw-w64")
     def test_start_up_messages_under_a_display(self):
         reader = os.path.join(self.work, "msgbox_reader.exe")
         subprocess.run(["i686-w64-mingw32-g++", "-O2", "-static", "-o", reader,
-                        os.path.join(HERE, "msgbox_reader.cpp"), "-luser32"], check=True, timeout=120)
+                        os.path.join(HERE, "msgbox_reader_win32.cpp"), "-luser32"], check=True, timeout=120)
+        env = dict(os.environ, WINEPREFIX=self.display_prefix())
         cases = [
             ("no block", self.no_block, NO_BLOCK, 255),
             ("language text cut short", self.cut, BAD_TEXTS, 254),
@@ -94,7 +115,7 @@ class StubStartup(unittest.TestCase):
             with self.subTest(name):
                 done = subprocess.run(["xvfb-run", "-a", sys.executable, os.path.join(HERE, "msgbox_session.py"),
                                        reader, "Error", program],
-                                      capture_output=True, text=True, timeout=300)
+                                      capture_output=True, text=True, timeout=300, env=env)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 result = json.loads(done.stdout.strip().splitlines()[-1])
                 self.assertEqual(result["text"], text)
