@@ -80,6 +80,9 @@ class StubStartup(unittest.TestCase):
             with self.subTest(name):
                 done = zelto.run_wine([program], timeout=120)
                 self.assertEqual(done.returncode, exit_code)
+        # The good block's unattended run extracted into its configured destination.
+        with open(os.path.join(self.destination, "hello.txt")) as f:
+            self.assertEqual(f.read(), "hello from the archive\n")
 
     def display_prefix(self):
         """A wine prefix of this test's own, cloned from the shared one: its
