@@ -14,6 +14,7 @@ import select
 import shutil
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 import zipfile
@@ -283,6 +284,14 @@ class WineEncryption(Runs, unittest.TestCase):
 class PasswordOnATerminal(unittest.TestCase):
     """zelto-unpack on a pseudo-terminal, answering its password prompts."""
 
+    @staticmethod
+    def wait_for_echo_off(fd, bound=30):
+        deadline = time.monotonic() + bound
+        while time.monotonic() < deadline:
+            if not termios.tcgetattr(fd)[3] & termios.ECHO:
+                return
+            select.select([], [], [], 0.01)
+
     def run_on_terminal(self, args, answers, timeout=120):
         pid, fd = pty.fork()
         if pid == 0:
@@ -305,6 +314,9 @@ class PasswordOnATerminal(unittest.TestCase):
                 output += chunk
                 if len(PROMPT.findall(output)) > prompts and output.rstrip().endswith(b":"):
                     prompts += 1
+                    # The answer goes in once echo is off: input typed before that is
+                    # echoed, and the switch to no echo may flush it.
+                    self.wait_for_echo_off(fd)
                     if pending:
                         answer = pending.pop(0)
                         if answer is None:
