@@ -82,6 +82,8 @@ constexpr int TABLE_OK = 0;
 constexpr int TABLE_INCOMPLETE = 1;
 constexpr int TABLE_OVERSUBSCRIBED = 2;
 constexpr int TABLE_NO_MEMORY = 3;
+static_assert(TABLE_OVERSUBSCRIBED == BLOCK_BAD_TYPE_OR_CODE && TABLE_NO_MEMORY == BLOCK_NO_MEMORY,
+              "a table failure is handed on as the block's result");
 
 // How a method's table entries say what they are. Deflate64 needs extra-bit
 // counts up to 16, which deflate's literal op 16 would shadow.
