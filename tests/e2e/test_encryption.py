@@ -130,6 +130,26 @@ def unchecked_deflate(archive):
                    for i in z.infolist())
 
 
+SPLIT_SIZE = 65536
+SPLIT_SIGNATURE_SIZE = 4  # PK\x07\x08 opens the first volume (APPNOTE 8.5.3)
+
+
+def straddling_split(folder):
+    """zip -s 64k -0 -P of two files sized so that the second entry's 12-byte
+    encryption header starts on the last byte of the first volume."""
+    tree = os.path.join(folder, "straddle")
+    os.makedirs(tree, exist_ok=True)
+    # first volume: signature, local header (30 + 5), header 12, data, descriptor 16
+    first = SPLIT_SIZE - SPLIT_SIGNATURE_SIZE - (30 + 5 + 12 + 16) - (30 + 5) - 1
+    contents = {"a.bin": corpus._random_bytes(first, seed=7), "b.bin": corpus._random_bytes(3000, seed=8)}
+    for name, data in contents.items():
+        with open(os.path.join(tree, name), "wb") as f:
+            f.write(data)
+    out = _fresh(folder, "straddle.zip")
+    _run(["zip", "-q", "-X", "-0", "-s", "64k", "-P", PASSWORD, out, "a.bin", "b.bin"], cwd=tree)
+    return out, contents
+
+
 class Corpus:
     """The archives of every maker, made once for the whole module."""
     folder = None
@@ -219,6 +239,22 @@ class Runs:
                             with open(path, "rb") as f:
                                 self.assertTrue(f.read() == corpus.file_content(name),
                                                 "partial or wrong " + name)
+
+    def test_encryption_header_across_a_volume_boundary(self):
+        folder = zelto.temp_dir(self)
+        archive, contents = straddling_split(folder)
+        volumes = corpus.split_volumes(archive)
+        with open(volumes[0], "rb") as f:
+            first = f.read()
+        self.assertEqual(SPLIT_SIZE, len(first))
+        header = first.rfind(b"PK\x03\x04")
+        self.assertEqual(SPLIT_SIZE - 1, header + 30 + len("b.bin"))  # one byte in volume 1
+        out = os.path.join(folder, "out")
+        proc = self.extract(archive, out)
+        self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
+        for name, data in contents.items():
+            with open(os.path.join(out, name), "rb") as f:
+                self.assertTrue(f.read() == data, name)
 
     def test_standard_input_entry_with_data_descriptor(self):
         for stored in (True, False):
