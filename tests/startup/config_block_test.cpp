@@ -45,20 +45,47 @@ std::string HostForm(const std::string& enginePath) {
 #endif
 }
 
-// Start-up's temporary file goes into the test's own folder, so a test can
-// see that it is gone again and parallel runs do not meet.
-void UseTestTempFolder() {
+// Start-up's temporary file goes into the test's own folder while an
+// instance lives, so a test can see that it is gone again and parallel runs
+// do not meet. The earlier setting comes back afterwards.
+class TestTempFolder {
+public:
+    TestTempFolder() {
+        const char* old = std::getenv(VARIABLE);
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        Set(HostForm(TestFolder()).c_str());
+    }
+    ~TestTempFolder() {
+        if (hadOld_) {
+            Set(old_.c_str());
+        } else {
 #ifdef _WIN32
-    static std::string setting;
-    setting = "TMP=" + TestFolder();
-    _putenv(setting.c_str());
+            Set("");  // "TMP=" removes the variable
 #else
-    setenv("TMPDIR", HostForm(TestFolder()).c_str(), 1);
+            unsetenv(VARIABLE);
 #endif
-}
+        }
+    }
+
+private:
+#ifdef _WIN32
+    static constexpr const char* VARIABLE = "TMP";
+    void Set(const char* value) {
+        setting_ = std::string(VARIABLE) + "=" + value;
+        _putenv(setting_.c_str());
+    }
+    std::string setting_;
+#else
+    static constexpr const char* VARIABLE = "TMPDIR";
+    void Set(const char* value) { setenv(VARIABLE, value, 1); }
+#endif
+    bool hadOld_ = false;
+    std::string old_;
+};
 
 int Load(const Bytes& image) {
-    UseTestTempFolder();
+    TestTempFolder temp;
     EXPECT_TRUE(startup_test::WriteFileBytes(ExePath(), image.data(), image.size()));
     RunState& run = TheRunState();
     std::memset(&run, 0, sizeof run);
@@ -315,7 +342,7 @@ TEST(LoadConfiguration, RunSettingsPerMode) {
         const char* expectParameters;
         std::uint32_t expectReplace;
     };
-    UseTestTempFolder();
+    TestTempFolder testTemp;
     GetTempFolder(temp, sizeof temp);
     const std::string tempFolder = temp;
     const Case cases[] = {
