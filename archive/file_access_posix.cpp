@@ -97,8 +97,12 @@ FileHandle PlatformOpenFile(const char* name, const FileOpenRule& rule) {
     if (descriptor < 0) return INVALID_FILE_HANDLE;
     // Windows does not open a folder as a file; neither do we.
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    int error = 0;
+    if (fstat(descriptor, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    if (error != 0) {
         close(descriptor);
         errno = error;
         return INVALID_FILE_HANDLE;

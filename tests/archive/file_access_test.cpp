@@ -136,6 +136,14 @@ TEST(FileSeek, HandlesPositionsAbove4GiB) {
     EXPECT_EQ(far + 4, FileTell(file));
     EXPECT_EQ(-1, FileSeek(file, 0, 3));
     EXPECT_EQ(1, FileClose(file));
+
+    // A size whose low half is all ones.
+    file = FileOpen(folder.Join("just-below-4GiB.bin").c_str(), "wb");
+    ASSERT_NE(INVALID_FILE_HANDLE, file);
+    EXPECT_EQ(lowAllOnes - 1, FileSeek(file, lowAllOnes - 1, SEEK_FROM_START));
+    ASSERT_EQ(1, FileWrite(file, "x", 1));
+    EXPECT_EQ(lowAllOnes, FileSize(file));
+    EXPECT_EQ(1, FileClose(file));
 }
 
 TEST(FileRead, GivesShortCountNearEndAndZeroAtEnd) {
