@@ -2,11 +2,13 @@
 in Windows-1252, settings record in field order, archive), folder input with
 libzip, the encryption choices, and every refusal (exit code 2, one message,
 no output left behind)."""
+import errno
 import io
 import os
 import shutil
 import struct
 import subprocess
+import time
 import unittest
 import zipfile
 
@@ -203,6 +205,60 @@ class Pack(unittest.TestCase):
                 self.assertEqual(self.seven_zip("t", "-p" + password, self.out).returncode, 0)
                 listing = self.seven_zip("l", "-slt", "-p" + password, self.out).stdout
                 self.assertIn("AES-256", listing)
+
+    def test_output_inside_the_input_folder_is_not_packed(self):
+        folder, files = self.make_folder()
+        output = os.path.join(folder, "setup.exe")
+        for _ in range(2):  # the second run finds the first run's output in the folder
+            done = self.pack(folder, "-o", output)
+            self.assertEqual(done.returncode, 0, done.stderr)
+        with zipfile.ZipFile(output) as z:
+            self.assertEqual(sorted(n for n in z.namelist() if not n.endswith("/")), sorted(files))
+        self.assertEqual(sorted(os.listdir(folder)), ["empty", "readme.txt", "setup.exe", "sub"])
+
+    def test_language_file_with_a_byte_order_mark(self):
+        with open(os.path.join(LANG, "de.ini"), "rb") as f:
+            own = self.write("bom.ini", b"\xef\xbb\xbf" + f.read())
+        block = parse(self.packed(self.zip, "-o", self.out, "--lang", own), os.path.getsize(self.stub))
+        self.assertEqual(block["text"], lang_bytes("de.ini"))
+
+    def open_fifo_writer(self, fifo, proc, bound=60.0):
+        """Opens the FIFO for writing once proc has opened it for reading."""
+        deadline = time.monotonic() + bound
+        while True:
+            try:
+                return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as error:
+                if error.errno != errno.ENXIO:  # ENXIO: no reader yet
+                    raise
+            self.assertIsNone(proc.poll(), "zelto-pack ended before reading its password")
+            self.assertLess(time.monotonic(), deadline, "zelto-pack never opened the password file")
+            time.sleep(0.05)
+
+    def test_command_line_password_is_blanked_in_the_process_list(self):
+        folder, _ = self.make_folder()
+        fifo = os.path.join(self.work, "pw.fifo")
+        os.mkfifo(fifo)
+        # The run waits on the FIFO for its password (the last password option
+        # wins), while the first one is still in its argument list.
+        proc = subprocess.Popen([zelto.PACK, "--stub", self.stub, folder, "-o", self.out,
+                                 "--password", "VisibleSecret", "--password-file", fifo],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            writer = self.open_fifo_writer(fifo, proc)
+            with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
+                cmdline = f.read()
+            os.write(writer, b"FifoSecret\n")
+            os.close(writer)
+            out, err = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.assertNotIn(b"VisibleSecret", cmdline)
+        self.assertIn(b"--password-file", cmdline)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(self.seven_zip("t", "-pFifoSecret", self.out).returncode, 0)
 
     def test_refusals(self):
         def lang_with(old, new):

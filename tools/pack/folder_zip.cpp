@@ -37,7 +37,15 @@ std::uint16_t EncryptionMethod(ZipEncryption kind) {
     return ZIP_EM_NONE;
 }
 
-std::string ListFolder(const fs::path& root, std::vector<Item>* items) {
+bool IsSkipped(const fs::path& path, const std::vector<std::string>& skipPaths) {
+    std::error_code error;
+    for (const std::string& skip : skipPaths)
+        if (fs::equivalent(path, skip, error)) return true;
+    return false;
+}
+
+std::string ListFolder(const fs::path& root, const std::vector<std::string>& skipPaths,
+                       std::vector<Item>* items) {
     std::error_code error;
     fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
     if (error) return "cannot read folder " + root.string() + ": " + error.message();
@@ -51,7 +59,7 @@ std::string ListFolder(const fs::path& root, std::vector<Item>* items) {
         } else if (entry.is_directory(error)) {
             items->push_back({name + "/", entry.path(), true});
         } else if (entry.is_regular_file(error)) {
-            items->push_back({name, entry.path(), false});
+            if (!IsSkipped(entry.path(), skipPaths)) items->push_back({name, entry.path(), false});
         } else {
             std::fprintf(stderr, "zelto-pack: warning: skipping %s (not a file or folder)\n", name.c_str());
         }
@@ -87,7 +95,7 @@ std::string ZipProblem(zip_t* archive, const std::string& what) {
 
 std::string ZipFolder(const std::string& folder, const std::string& zipPath, const ZipOptions& options) {
     std::vector<Item> items;
-    std::string problem = ListFolder(folder, &items);
+    std::string problem = ListFolder(folder, options.skipPaths, &items);
     if (!problem.empty()) return problem;
 
     if (items.empty()) {

@@ -1,6 +1,7 @@
 // Zipping a folder into the archive that goes behind the stub, with libzip.
 #pragma once
 #include <string>
+#include <vector>
 
 enum class ZipEncryption { None, Aes256, Aes192, Aes128, ZipCrypto };
 
@@ -9,6 +10,9 @@ struct ZipOptions {
     int level = 0;       // deflate level 1 to 9; 0: libzip's default
     ZipEncryption encryption = ZipEncryption::None;
     std::string password;  // Windows-1252 bytes, as the stub's user types them
+    // Files never packed even when they lie inside the folder: the builder's
+    // own output and temporary archive.
+    std::vector<std::string> skipPaths;
 };
 
 // Writes every file and folder below folder (names relative to it, '/' as

@@ -30,6 +30,8 @@ constexpr char EXECUTABLE_SIGNATURE[] = "MZ";
 // marker of an archive that needed no splitting.
 constexpr const char* ZIP_SIGNATURES[] = {"PK\x03\x04", "PK\x05\x06", "PK\x07\x08", "PK00"};
 
+constexpr char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
 struct Refusal {
     std::string text;
     int exitCode;
@@ -115,6 +117,9 @@ bool LoadLanguage(const std::string& given, std::string* text, Refusal* refusal)
         *refusal = BadInput("cannot read the language file " + path + " (give en, de or a file)");
         return false;
     }
+    // A byte-order mark is not part of the text.
+    if (raw.compare(0, sizeof UTF8_BYTE_ORDER_MARK - 1, UTF8_BYTE_ORDER_MARK) == 0)
+        raw.erase(0, sizeof UTF8_BYTE_ORDER_MARK - 1);
     std::string problem;
     if (!ToWindows1252(raw, text, &problem)) {
         *refusal = BadInput("language file " + path + ": the character '" + problem + "' has no Windows-1252 form");
@@ -226,6 +231,7 @@ int RunPack(PackRequest r) {
     if (folderInput) {
         zipTemp = MakeSiblingTempFile(r.output, "zip");
         if (zipTemp.empty()) return Report({"cannot create a temporary file beside " + r.output, PACK_EXIT_FAILED});
+        r.zip.skipPaths = {zipTemp, r.output};
         std::string problem = ZipFolder(r.input, zipTemp, r.zip);
         if (!problem.empty()) {
             unlink(zipTemp.c_str());
