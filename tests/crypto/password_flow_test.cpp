@@ -88,9 +88,15 @@ Built Aes(const std::string& name, const std::string& plain, const std::string& 
     return Aes(name, ByteVector(plain.begin(), plain.end()), plain, password, strength);
 }
 
-ByteVector BuildArchive(const std::vector<Built>& entries) {
+struct Layout {
+    ByteVector bytes;
+    std::vector<std::size_t> dataStarts;  // where each entry's data begins
+};
+
+// The local records of every entry (all on disk 0) and their central headers.
+Layout LocalRecords(const std::vector<Built>& entries, std::vector<CentralHeaderFields>* headers) {
     ZipWriter w;
-    std::vector<CentralHeaderFields> headers;
+    Layout layout;
     for (const Built& e : entries) {
         LocalHeaderFields local;
         local.flags = e.flags;
@@ -109,15 +115,30 @@ ByteVector BuildArchive(const std::vector<Built>& entries) {
         central.name = e.name;
         central.extra = e.extra;
         central.localHeaderOffset = static_cast<std::uint32_t>(w.AddLocalHeader(local, e.data));
-        headers.push_back(central);
+        layout.dataStarts.push_back(w.Size() - e.data.size());
+        headers->push_back(central);
     }
+    layout.bytes = w.bytes;
+    return layout;
+}
+
+void AddDirectoryAndEnd(ZipWriter& w, const std::vector<CentralHeaderFields>& headers,
+                        std::uint16_t disk) {
     const std::size_t start = w.Size();
     for (const CentralHeaderFields& h : headers) w.AddCentralHeader(h);
     EndRecordFields end;
+    end.thisDisk = end.directoryDisk = disk;
     end.entriesOnDisk = end.totalEntries = static_cast<std::uint16_t>(headers.size());
     end.directorySize = static_cast<std::uint32_t>(w.Size() - start);
     end.directoryOffset = static_cast<std::uint32_t>(start);
     w.AddEndRecord(end);
+}
+
+ByteVector BuildArchive(const std::vector<Built>& entries) {
+    std::vector<CentralHeaderFields> headers;
+    ZipWriter w;
+    w.bytes = LocalRecords(entries, &headers).bytes;
+    AddDirectoryAndEnd(w, headers, 0);
     return w.bytes;
 }
 
@@ -315,6 +336,49 @@ TEST_F(PasswordFlowTest, AesCodeCoversDataTheDecoderLeftUnread) {
     payload.resize(payload.size() + 40000, 0x5A);  // more than one input buffer of trailing bytes
     EXPECT_EQ(RC_OK, RunWith({Aes("a.txt", payload, plain, "pw", 3, METHOD_DEFLATE)}, {"pw"}));
     EXPECT_EQ(plain, ReadHostFile(out_ / "a.txt"));
+}
+
+// Split sets whose second volume begins inside an encrypted entry's framing or data: the
+// framing is read on across the boundary, the key stream and the MAC run on unbroken.
+TEST_F(PasswordFlowTest, EntriesAcrossTwoVolumes) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i * 7 % 26);
+    struct Case {
+        const char* what;
+        Built entry;
+        std::size_t cut;  // bytes of the entry's data on the first volume
+    };
+    const Built traditional = Traditional("b.txt", text, "pw");
+    const Built aes = Aes("b.txt", text, "pw", 3);
+    const std::size_t aesSize = aes.data.size();
+    const Case cases[] = {
+        {"traditional: inside the encryption header", traditional, 5},
+        {"traditional: inside the data", traditional, 1000},
+        {"AES: inside the salt", aes, 7},
+        {"AES: inside the verifier", aes, AesSaltLength(3) + 1},
+        {"AES: inside the data, off a block boundary", aes, 1000},
+        {"AES: inside the authentication code", aes, aesSize - 4},
+        {"AES: right before the code", aes, aesSize - AES_AUTH_CODE_SIZE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CentralHeaderFields> headers;
+        const Layout whole = LocalRecords({Traditional("a.txt", TEXT_A, "pw"), c.entry}, &headers);
+        const std::size_t cut = whole.dataStarts[1] + c.cut;
+        WriteArchive(ByteVector(whole.bytes.begin(), whole.bytes.begin() + cut), "split.z01");
+        ZipWriter last;
+        last.PutBytes(whole.bytes.data() + cut, whole.bytes.size() - cut);
+        AddDirectoryAndEnd(last, headers, 1);
+        prompt_ = Prompt();
+        prompt_.answers = {"pw"};
+        UiCallbacks table = RecordingCallbacks();
+        table.askForPassword.function = AnswerPassword;
+        ASSERT_EQ(RC_OK, Run(WriteArchive(last.bytes, "split.zip"), table));
+        EXPECT_EQ(TEXT_A, ReadHostFile(out_ / "a.txt"));
+        EXPECT_EQ(text, ReadHostFile(out_ / "b.txt"));
+        EXPECT_EQ(1u, prompt_.previous.size());
+        fs::remove_all(out_);
+    }
 }
 
 TEST_F(PasswordFlowTest, WithoutAPromptAnEncryptedEntryFails) {
