@@ -112,12 +112,20 @@ def have_pack():
     return b"--encryption" in text and corpus.stub_path() is not None
 
 
-def stdin_zip(folder, stored, name="stdin.zip"):
-    """cat file | zip -P pw out.zip -: one entry named "-", written with flag bit 3."""
+def stdin_zip(folder, stored, piped, name="stdin.zip"):
+    """cat file | zip -P pw out.zip - (piped), or zip -P pw out.zip - < file: one
+    entry named "-", written with flag bit 3."""
     out = _fresh(folder, name)
     data = corpus.file_content("docs/guide.txt")
-    subprocess.run(["zip", "-q"] + (["-0"] if stored else []) + ["-P", PASSWORD, out, "-"],
-                   input=data, capture_output=True, timeout=TIMEOUT, check=True)
+    args = ["zip", "-q"] + (["-0"] if stored else []) + ["-P", PASSWORD, out, "-"]
+    if piped:
+        subprocess.run(args, input=data, capture_output=True, timeout=TIMEOUT, check=True)
+    else:
+        source = os.path.join(folder, "source.txt")
+        with open(source, "wb") as f:
+            f.write(data)
+        with open(source, "rb") as f:
+            subprocess.run(args, stdin=f, capture_output=True, timeout=TIMEOUT, check=True)
     return out, data
 
 
@@ -257,10 +265,10 @@ class Runs:
                 self.assertTrue(f.read() == data, name)
 
     def test_standard_input_entry_with_data_descriptor(self):
-        for stored in (True, False):
-            with self.subTest(stored=stored):
+        for stored, piped in ((True, True), (False, True), (True, False), (False, False)):
+            with self.subTest(stored=stored, piped=piped):
                 folder = zelto.temp_dir(self)
-                archive, data = stdin_zip(folder, stored)
+                archive, data = stdin_zip(folder, stored, piped)
                 with zipfile.ZipFile(archive) as z:
                     self.assertTrue(z.infolist()[0].flag_bits & 0x8)
                 out = os.path.join(folder, "out")
