@@ -511,12 +511,24 @@ int DecodeCodes(InflateState* state, const HuffmanEntry* literals, std::uint32_t
     BitReader r = LoadReader(state);
     std::uint8_t* const window = state->window;
     std::uint32_t position = state->windowPosition;
+    const std::uint32_t literalMask = (1u << literalBits) - 1;
+    const std::uint32_t distanceMask = (1u << distanceBits) - 1;
     int outcome = 0;
     if (literals == nullptr && !r.stopped) outcome = 1;
     while (outcome == 0 && !r.stopped) {
         Need(state, r, literalBits);
-        HuffmanEntry e = literals[LowBits(r.bits, literalBits)];
+        HuffmanEntry e = literals[static_cast<std::uint32_t>(r.bits) & literalMask];
         std::uint32_t op = EntryOp(e);
+        // Most symbols are literals found at the first level: test for them first.
+        if (op == enc.literalOp) {
+            Drop(r, EntryBits(e));
+            window[position++] = static_cast<std::uint8_t>(EntryValue(e));
+            if (position == INFLATE_WINDOW_SIZE) {
+                position = 0;
+                if (!FlushFullWindow(state)) r.stopped = true;
+            }
+            continue;
+        }
         while (IsLink(enc, op)) {
             Drop(r, EntryBits(e));
             const std::uint32_t indexBits = op - enc.linkOp;
@@ -546,7 +558,7 @@ int DecodeCodes(InflateState* state, const HuffmanEntry* literals, std::uint32_t
             break;
         }
         Need(state, r, distanceBits);
-        e = distances[LowBits(r.bits, distanceBits)];
+        e = distances[static_cast<std::uint32_t>(r.bits) & distanceMask];
         op = EntryOp(e);
         while (IsLink(enc, op)) {
             Drop(r, EntryBits(e));
