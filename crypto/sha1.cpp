@@ -20,12 +20,32 @@ constexpr std::uint32_t SHA1_ROUND_CONSTANTS[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8
 
 std::uint32_t Rotl(std::uint32_t w, int n) { return (w << n) | (w >> (32 - n)); }
 
-// FIPS 180-4 6.1.2 with the message schedule kept as a 16-word ring (the
-// alternative method of 6.1.3 in spirit: W[t] only needs the last 16 words)
-// and the 80 rounds split by function, so no round tests which one it is in.
-std::uint32_t Ch(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return (b & c) | (~b & d); }
-std::uint32_t Parity(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return b ^ c ^ d; }
-std::uint32_t Maj(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return (b & c) | (b & d) | (c & d); }
+// FIPS 180-4 6.1.2, written out round by round. The message schedule is a
+// 16-word ring: W[t] needs only W[t-3], W[t-8], W[t-14] and W[t-16], which sit
+// at (t+13), (t+8), (t+2) and t modulo 16. Instead of moving the five working
+// variables each round (e = d, d = c, c = ROTL30(b), b = a, a = T), the
+// rounds rotate which variable plays which part, so round t + 1 is round t
+// with the names shifted by one and every fifth round the names are back.
+// Ch, Parity and Maj are the functions of FIPS 180-4 4.1.1; Ch and Maj are
+// written in equivalent forms with fewer operations.
+#define SHA1_CH(b, c, d) ((((c) ^ (d)) & (b)) ^ (d))
+#define SHA1_PARITY(b, c, d) ((b) ^ (c) ^ (d))
+#define SHA1_MAJ(b, c, d) ((((b) | (c)) & (d)) | ((b) & (c)))
+#define SHA1_W(t)                                                                        \
+    ((t) < 16 ? w[(t) & 15]                                                              \
+              : (w[(t) & 15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^               \
+                                    w[((t) + 2) & 15] ^ w[(t) & 15], 1)))
+#define SHA1_ROUND(f, k, a, b, c, d, e, t)                  \
+    do {                                                    \
+        e += Rotl(a, 5) + f(b, c, d) + (k) + SHA1_W(t);     \
+        b = Rotl(b, 30);                                    \
+    } while (0)
+#define SHA1_FIVE_ROUNDS(f, k, t)                 \
+    SHA1_ROUND(f, k, a, b, c, d, e, (t));         \
+    SHA1_ROUND(f, k, e, a, b, c, d, (t) + 1);     \
+    SHA1_ROUND(f, k, d, e, a, b, c, (t) + 2);     \
+    SHA1_ROUND(f, k, c, d, e, a, b, (t) + 3);     \
+    SHA1_ROUND(f, k, b, c, d, e, a, (t) + 4)
 
 void Sha1Block(std::uint32_t state[5], const std::uint8_t* block) {
     std::uint32_t w[16];
@@ -35,31 +55,38 @@ void Sha1Block(std::uint32_t state[5], const std::uint8_t* block) {
                static_cast<std::uint32_t>(block[4 * t + 2]) << 8 | block[4 * t + 3];
     }
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-#define SHA1_SCHEDULE(t) \
-    (w[(t) & 15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t) & 15], 1))
-#define SHA1_ROUND(f, k, word)                                       \
-    do {                                                             \
-        const std::uint32_t temp = Rotl(a, 5) + f(b, c, d) + e + (k) + (word); \
-        e = d;                                                       \
-        d = c;                                                       \
-        c = Rotl(b, 30);                                             \
-        b = a;                                                       \
-        a = temp;                                                    \
-    } while (0)
-    std::uint32_t t = 0;
-    for (; t < 16; ++t) SHA1_ROUND(Ch, SHA1_ROUND_CONSTANTS[0], w[t]);
-    for (; t < 20; ++t) SHA1_ROUND(Ch, SHA1_ROUND_CONSTANTS[0], SHA1_SCHEDULE(t));
-    for (; t < 40; ++t) SHA1_ROUND(Parity, SHA1_ROUND_CONSTANTS[1], SHA1_SCHEDULE(t));
-    for (; t < 60; ++t) SHA1_ROUND(Maj, SHA1_ROUND_CONSTANTS[2], SHA1_SCHEDULE(t));
-    for (; t < SHA1_ROUNDS; ++t) SHA1_ROUND(Parity, SHA1_ROUND_CONSTANTS[3], SHA1_SCHEDULE(t));
-#undef SHA1_ROUND
-#undef SHA1_SCHEDULE
+    const std::uint32_t k0 = SHA1_ROUND_CONSTANTS[0], k1 = SHA1_ROUND_CONSTANTS[1];
+    const std::uint32_t k2 = SHA1_ROUND_CONSTANTS[2], k3 = SHA1_ROUND_CONSTANTS[3];
+    SHA1_FIVE_ROUNDS(SHA1_CH, k0, 0);
+    SHA1_FIVE_ROUNDS(SHA1_CH, k0, 5);
+    SHA1_FIVE_ROUNDS(SHA1_CH, k0, 10);
+    SHA1_FIVE_ROUNDS(SHA1_CH, k0, 15);
+    SHA1_FIVE_ROUNDS(SHA1_PARITY, k1, 20);
+    SHA1_FIVE_ROUNDS(SHA1_PARITY, k1, 25);
+    SHA1_FIVE_ROUNDS(SHA1_PARITY, k1, 30);
+    SHA1_FIVE_ROUNDS(SHA1_PARITY, k1, 35);
+    SHA1_FIVE_ROUNDS(SHA1_MAJ, k2, 40);
+    SHA1_FIVE_ROUNDS(SHA1_MAJ, k2, 45);
+    SHA1_FIVE_ROUNDS(SHA1_MAJ, k2, 50);
+    SHA1_FIVE_ROUNDS(SHA1_MAJ, k2, 55);
+    SHA1_FIVE_ROUNDS(SHA1_PARITY, k3, 60);
+    SHA1_FIVE_ROUNDS(SHA1_PARITY, k3, 65);
+    SHA1_FIVE_ROUNDS(SHA1_PARITY, k3, 70);
+    SHA1_FIVE_ROUNDS(SHA1_PARITY, k3, 75);
+    static_assert(SHA1_ROUNDS == 16 * 5, "sixteen groups of five rounds");
     state[0] += a;
     state[1] += b;
     state[2] += c;
     state[3] += d;
     state[4] += e;
 }
+
+#undef SHA1_FIVE_ROUNDS
+#undef SHA1_ROUND
+#undef SHA1_W
+#undef SHA1_MAJ
+#undef SHA1_PARITY
+#undef SHA1_CH
 
 }  // namespace
 
