@@ -102,6 +102,9 @@ struct InflateMethod {
     const std::uint8_t* lengthExtraBits;
 };
 
+// Deflate: literal 16, end of block 15, links 17 to 32, base values with 0 to
+// 14 extra bits. Deflate64: literal 32, end of block 31, links 33 to 48, base
+// values with 0 to 16 extra bits. Invalid codes are 99 in both.
 constexpr InflateMethod DEFLATE_METHOD = {
     {16, 15, 16, false}, DEFLATE_LENGTH_BASES, DEFLATE_LENGTH_EXTRA_BITS};
 constexpr InflateMethod DEFLATE64_METHOD = {
