@@ -194,12 +194,15 @@ class CommandBehaviour(unittest.TestCase):
 class OnATerminal(unittest.TestCase):
     """Runs zelto-unpack on a pseudo-terminal and answers its questions."""
 
-    def run_on_terminal(self, args, answers, timeout=60):
+    def run_on_terminal(self, args, answers, prompt=b"[q]uit: ", timeout=60):
+        """Gives the exit code and everything the terminal showed; each answer
+        is typed once its prompt has appeared."""
         pid, fd = pty.fork()
         if pid == 0:
             os.execv(zelto.UNPACK, [zelto.UNPACK] + args)
         output = b""
         pending = list(answers)
+        answered = 0
         deadline = time.monotonic() + timeout
         try:
             while time.monotonic() < deadline:
@@ -213,7 +216,8 @@ class OnATerminal(unittest.TestCase):
                 if not chunk:
                     break
                 output += chunk
-                if pending and output.rstrip().endswith(b"[q]uit:"):
+                if pending and output.count(prompt) > answered:
+                    answered += 1
                     os.write(fd, pending.pop(0) + b"\n")
             else:
                 os.kill(pid, 9)
@@ -254,6 +258,25 @@ class OnATerminal(unittest.TestCase):
                 self.assertEqual(code, status, output)
                 self.assertEqual(one, self.content("one.txt"))
                 self.assertEqual(two, self.content("two.txt"))
+
+    def test_password_prompt(self):
+        archive = os.path.join(self.folder, "aes.zip")
+        with open(os.path.join(self.folder, "secret.txt"), "wb") as f:
+            f.write(b"under AES")
+        subprocess.run(["7z", "a", "-tzip", "-bd", "-mem=AES256", "-pRight-One", archive,
+                        "secret.txt"], cwd=self.folder, check=True, capture_output=True)
+        cases = [
+            ([b"Wrong-One", b"Right-One"], 0),
+            ([b"Wrong-One", b""], 9),  # an empty answer at the second prompt cancels
+        ]
+        for answers, code in cases:
+            with self.subTest(answers=answers):
+                status, output = self.run_on_terminal(["test", archive], answers,
+                                                      prompt=b"\npassword for ")
+                self.assertEqual(code, status, output)
+                self.assertEqual(2, output.count(b"\npassword for "), output)
+                self.assertIn(b"wrong password for", output)
+                self.assertNotIn(b"-One", output)  # never echoed or printed
 
     def test_progress_lines(self):
         status, output = self.run_on_terminal(["test", self.archive], [])

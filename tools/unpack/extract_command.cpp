@@ -143,7 +143,10 @@ int OnAskForPassword(std::uint32_t, const char* previousAnswer, char* answer, co
     EndProgressLine();
     char shownName[PATH_CAPACITY];
     ToHostPath(name, shownName, sizeof shownName);
-    if (previousAnswer[0] != '\0') std::fprintf(stderr, "wrong password for %s\n", shownName);
+    // The previous answer is empty after an empty password failed.
+    if (previousAnswer[0] != '\0' || display.passwordRequestsForEntry > 1) {
+        std::fprintf(stderr, "wrong password for %s\n", shownName);
+    }
     std::fprintf(stderr, "password for %s: ", shownName);
     std::fflush(stderr);
     char typed[PATH_CAPACITY];

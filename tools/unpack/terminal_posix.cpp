@@ -30,7 +30,7 @@ bool HideInputEcho() {
     struct sigaction onInterrupt = {};
     onInterrupt.sa_handler = RestoreAndReraise;
     sigaction(SIGINT, &onInterrupt, &savedInterrupt);
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) {
         sigaction(SIGINT, &savedInterrupt, nullptr);
         return false;
     }
@@ -38,7 +38,7 @@ bool HideInputEcho() {
 }
 
 void RestoreInputEcho() {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedMode);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
     sigaction(SIGINT, &savedInterrupt, nullptr);
 }
 #endif
