@@ -50,11 +50,11 @@ std::string HostForm(const std::string& enginePath) {
 // do not meet. The earlier setting comes back afterwards.
 class TestTempFolder {
 public:
-    TestTempFolder() {
+    explicit TestTempFolder(const std::string& folder = TestFolder()) {
         const char* old = std::getenv(VARIABLE);
         hadOld_ = old != nullptr;
         if (old) old_ = old;
-        Set(HostForm(TestFolder()).c_str());
+        Set(HostForm(folder).c_str());
     }
     ~TestTempFolder() {
         if (hadOld_) {
@@ -84,13 +84,17 @@ private:
     std::string old_;
 };
 
-int Load(const Bytes& image) {
-    TestTempFolder temp;
+void WriteExecutable(const Bytes& image) {
     EXPECT_TRUE(startup_test::WriteFileBytes(ExePath(), image.data(), image.size()));
     RunState& run = TheRunState();
     std::memset(&run, 0, sizeof run);
     CopyText(run.ownPath, sizeof run.ownPath, ExePath().c_str());
     ReleaseTexts();
+}
+
+int Load(const Bytes& image) {
+    TestTempFolder temp;
+    WriteExecutable(image);
     return LoadConfiguration();
 }
 
@@ -226,6 +230,17 @@ TEST(LoadConfiguration, IncompleteLanguageTextReportsMinusTwoAndRemovesTheTempFi
         FileInfo info;
         EXPECT_EQ(FindFileInfo((TestFolder() + "*.~cx").c_str(), &info), 0) << info.name;
     }
+}
+
+TEST(LoadConfiguration, TemporaryFolderThatCannotBeMadeReportsFive) {
+    MessageCapture capture;
+    // A folder below a plain file can never be made.
+    std::string file = TestFolder() + "plain-file";
+    ASSERT_TRUE(startup_test::WriteFileText(file, "x"));
+    TestTempFolder unusable(file + "\\sub\\");
+    WriteExecutable(Executable(PackSettings()));
+    EXPECT_EQ(LoadConfiguration(), STARTUP_NO_TEMP_FILE);
+    EXPECT_EQ(LastMessage().text, "Der Zugriff auf den Temp-Ordner wurde verweigert.\n\nCould not access temp directory.");
 }
 
 TEST(LoadConfiguration, TempFileIsRemovedAfterASuccessfulLoad) {
