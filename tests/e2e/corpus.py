@@ -234,6 +234,22 @@ def libzip_zip(folder, name="libzip.zip"):
     return out
 
 
+def seven_zip_unicode(folder, name="7z-unicode.zip"):
+    """7-Zip with non-ASCII names, which it flags as UTF-8 (bit 11)."""
+    tree = _tree_with_unicode(folder)
+    out = _fresh(folder, name)
+    _run(["7z", "a", "-tzip", "-bd", "-y", out, "."], cwd=tree, env=_utf8_env())
+    return out
+
+
+def bsdtar_unicode(folder, name="bsdtar-unicode.zip"):
+    """bsdtar under a UTF-8 locale: non-ASCII names flagged as UTF-8."""
+    tree = _tree_with_unicode(folder)
+    out = _fresh(folder, name)
+    _run(["bsdtar", "-c", "--format", "zip", "-f", out, "."], cwd=tree, env=_utf8_env())
+    return out
+
+
 def empty_zip(folder, name="empty.zip"):
     """An archive without entries: the 22-byte end record alone."""
     out = _fresh(folder, name)
@@ -254,6 +270,13 @@ MAKERS = {
     "bsdtar": bsdtar_zip,
     "libzip": libzip_zip,
     "empty": empty_zip,
+}
+
+
+# Makers of archives with non-ASCII names besides those in MAKERS.
+UNICODE_MAKERS = {
+    "7z-unicode": seven_zip_unicode,
+    "bsdtar-unicode": bsdtar_unicode,
 }
 
 

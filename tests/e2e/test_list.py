@@ -64,7 +64,7 @@ class ListCorpus(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="zelto-list-")
         cls.archives = {}
-        for key, make in corpus.MAKERS.items():
+        for key, make in list(corpus.MAKERS.items()) + list(corpus.UNICODE_MAKERS.items()):
             sub = os.path.join(cls.folder, key)
             os.makedirs(sub)
             path = make(sub)
