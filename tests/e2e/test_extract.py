@@ -94,6 +94,38 @@ class WineExtraction(PeerComparison, unittest.TestCase):
         return unpack_wine(["extract", "-d", zelto.windows_path(out), zelto.windows_path(archive)])
 
 
+@unittest.skipUnless(have_wine(), "win32 zelto-unpack not built")
+class WineExitCodes(unittest.TestCase):
+    """The win32 console program ends with the same codes as the native one."""
+
+    def test_exit_codes(self):
+        folder = zelto.temp_dir(self)
+        not_zip = os.path.join(folder, "not.zip")
+        with open(not_zip, "wb") as f:
+            f.write(b"no archive here" * 10)
+        bad_crc = os.path.join(folder, "bad.zip")
+        stored_zip(bad_crc, [("f.txt", b"payload")])
+        with open(bad_crc, "r+b") as f:
+            data = bytearray(f.read())
+            data[data.index(b"payload")] ^= 0x20
+            f.seek(0)
+            f.write(data)
+        self_named = stored_zip(os.path.join(folder, "self.zip"), [("SELF.ZIP", b"x")])
+        out = os.path.join(folder, "out")
+        cases = [
+            (["test", not_zip], 3),
+            (["test", bad_crc], 4),
+            (["extract", "-d", out, bad_crc], 4),
+            (["extract", "-d", folder, self_named], 8),
+        ]
+        for args, code in cases:
+            with self.subTest(args=args):
+                wine_args = [zelto.windows_path(a) if os.path.isabs(a) else a for a in args]
+                proc = unpack_wine(wine_args)
+                self.assertEqual(code, proc.returncode, proc.stderr)
+        self.assertFalse(os.path.exists(os.path.join(out, "f.txt")))
+
+
 @unittest.skipUnless(have_native(), "native zelto-unpack not built")
 class BigZip64(unittest.TestCase):
     """A file over 4 GiB in a Zip64 archive, decoded without writing."""

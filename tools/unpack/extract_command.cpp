@@ -15,6 +15,7 @@
 #include "paths/host_path.h"
 #include "startup/result_codes.h"
 #include "tools/unpack/commands.h"
+#include "tools/unpack/console_prompts.h"
 #include "tools/unpack/terminal.h"
 
 namespace {
@@ -228,34 +229,15 @@ bool EnginePathOf(const char* hostPath, char* out, std::size_t capacity) {
     return true;
 }
 
-const char* Meaning(ResultCode code) {
-    switch (code) {
-    case RC_ABORTED: return "cancelled";
-    case RC_ACCESS_DENIED: return "a file cannot be opened, read or created";
-    case RC_NO_MEMORY: return "out of memory";
-    case RC_DISK_FULL: return "writing an output file failed";
-    case RC_INVALID_REQUEST: return "invalid request";
-    case RC_UNSUPPORTED_METHOD: return "compression method or encryption not supported";
-    case RC_TARGET_IS_ARCHIVE: return "an entry would overwrite the archive itself";
-    case RC_BAD_PASSWORD: return "wrong or missing password";
-    case RC_CRC_ERROR: return "CRC-32 mismatch";
-    case RC_NOT_IMPLEMENTED: return "not implemented";
-    case RC_BAD_DATA: return "damaged archive or compressed data";
-    case RC_NOT_AN_ARCHIVE: return "not a ZIP archive";
-    case RC_VOLUME_MISSING: return "a volume of the archive is missing";
-    default: return "error";
-    }
-}
-
+// Names the entry the run stopped at, when it had begun one.
 void ReportFailure(ResultCode code) {
-    const char* name = ResultCodeName(code);
-    if (display.started > 0) {
-        std::fprintf(stderr, "zelto-unpack: %s: %s (%d): %s\n", display.currentName,
-                     name != nullptr ? name : "unknown code", static_cast<int>(code), Meaning(code));
-    } else {
-        std::fprintf(stderr, "zelto-unpack: %s (%d): %s\n", name != nullptr ? name : "unknown code",
-                     static_cast<int>(code), Meaning(code));
+    if (display.started == 0) {
+        ReportResultFailure(code);
+        return;
     }
+    const char* name = ResultCodeName(code);
+    std::fprintf(stderr, "zelto-unpack: %s: %s (%d): %s\n", display.currentName,
+                 name != nullptr ? name : "unknown code", static_cast<int>(code), ResultMeaning(code));
 }
 
 UiCallbacks BuildCallbacks(const CommandOptions& options) {
@@ -265,6 +247,8 @@ UiCallbacks BuildCallbacks(const CommandOptions& options) {
     // Without a password or a terminal to ask at, an encrypted entry fails
     // with RC_BAD_PASSWORD instead of being cancelled.
     if (options.havePassword || display.canAsk) table.askForPassword.function = OnAskForPassword;
+    // Without it a missing volume ends the run with RC_VOLUME_MISSING.
+    if (display.canAsk) table.askForVolume.function = ConsoleAskForVolume;
     // Without the question every existing file is replaced.
     if (options.existing != ExistingFiles::Overwrite) {
         table.confirmOverwrite.function = OnConfirmOverwrite;
