@@ -181,7 +181,8 @@ int LoadConfiguration() {
 
     char tempName[PATH_CAPACITY] = "";
     FileHandle temp = INVALID_FILE_HANDLE;
-    if (GetTempFolder(tempName, sizeof tempName) != 0) {
+    std::uint32_t folderLength = GetTempFolder(tempName, sizeof tempName);
+    if (folderLength != 0 && folderLength < sizeof tempName) {  // a longer answer did not fit
         MakeTempName(tempName, TEMP_TEXT_SUFFIX, tempName, sizeof tempName);
         temp = CreateFileWithFolders(tempName);
     }
