@@ -61,7 +61,7 @@ bool ExpandPlaceholder(const char* destination, char* out, std::size_t capacity)
         if (out != destination) CopyText(out, capacity, destination);
         return true;
     }
-    char folder[PATH_CAPACITY];
+    char folder[PATH_CAPACITY] = "";
     if (!ResolveFolderId(taken->folderId, folder, sizeof folder)) return false;
     // The rest: behind the placeholder's closing '%' and the backslashes after it.
     const char* rest = destination + 1;
@@ -76,7 +76,10 @@ bool ExpandPlaceholder(const char* destination, char* out, std::size_t capacity)
 
 bool ResolveFolderId(int id, char* out, std::size_t capacity) {
     if (id == FOLDER_ID_TEMP) {
-        GetTempFolder(out, capacity);
+        // Success whatever the platform answers; an answer that did not fit
+        // leaves the empty text rather than whatever the buffer held.
+        std::uint32_t length = capacity ? GetTempFolder(out, capacity) : 0;
+        if (capacity && (length == 0 || length >= capacity)) out[0] = '\0';
         return true;
     }
     return LocateSpecialFolder(nullptr, id, out, capacity);
