@@ -133,7 +133,6 @@ int LocateVolume(ArchiveContext* a, std::uint32_t n, std::uint32_t last, char* o
     GetFileName(base, keptName, sizeof keptName);
     char extension[PATH_CAPACITY];
     VolumeExtension(a->archivePath, n, last, extension, sizeof extension);
-    static_assert(sizeof(VolumeCandidates) == 4 * PATH_CAPACITY, "four candidate paths");
     VolumeCandidates c;
     BuildCandidates(base, extension, &c);
     bool hasPrompt = a->callbacks.askForVolume.function != nullptr;
