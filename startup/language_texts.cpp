@@ -15,6 +15,8 @@ char* g_texts[LANGUAGE_TEXT_COUNT];
 
 // Key "0" of "description" names the language; only its presence counts.
 constexpr char DESCRIPTION_KEY[] = "0";
+// A key is a text number in decimal.
+constexpr std::size_t KEY_CAPACITY = 12;
 
 }  // namespace
 
@@ -48,7 +50,7 @@ bool LoadTexts(const char* fileName) {
         value[0] == '\0')
         return false;
     for (int n = 0; n < LANGUAGE_TEXT_COUNT; ++n) {
-        char key[12];
+        char key[KEY_CAPACITY];
         FormatText(key, sizeof key, "%d", n);
         value[0] = '\0';
         ReadProfileString(TEXT_SECTION_DATA, key, value, sizeof value, fileName);
