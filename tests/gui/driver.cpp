@@ -12,11 +12,13 @@
 //   owner HWND              ok HWND               (0: owned by no window)
 //   item HWND ID            ok VISIBLE ENABLED CHECKED TEXT | missing
 //   items HWND              child ID CLASS VISIBLE ENABLED CHECKED TEXT ... end
+//   itemrect HWND ID        ok LEFT TOP RIGHT BOTTOM (screen pixels)
 //   icon HWND ID            ok 1 | ok 0           (a static shows an icon)
-//   click HWND ID           ok                    (posts a button click)
+//   click HWND ID           ok | disabled         (posts a button click)
 //   settext HWND ID TEXT    ok | failed           (the rest of the line; \n \t \\ escapes)
 //   progress HWND ID PERCENT [TEXT]  ok | failed  (the set-text message with a percent)
 //   show HWND ID            ok
+//   settle HWND             ok                    (repainted and shown on the display)
 //   windows                 window HWND CAPTION ... end
 //   quit
 //
@@ -161,6 +163,26 @@ BOOL CALLBACK ListTopLevel(HWND window, LPARAM) {
     return TRUE;
 }
 
+// A click as the dialog sees it, posted so that a handler that runs long
+// (the extraction) does not hold the driver: an automatic check box changes
+// its state first, then the dialog gets the button's command. (A posted
+// BM_CLICK would also move the focus, which wine delays without a window
+// manager.) A disabled button cannot be clicked.
+void Click(HWND window, HWND item, int id) {
+    if (!IsWindowEnabled(item)) {
+        Answer("disabled");
+        return;
+    }
+    LONG kind = GetWindowLongA(item, GWL_STYLE) & BS_TYPEMASK;
+    if (kind == BS_AUTOCHECKBOX) {
+        DWORD_PTR checked = 0;
+        SendMessageTimeoutA(item, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &checked);
+        PostMessageA(item, BM_SETCHECK, checked == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+    }
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(item));
+    Answer("ok");
+}
+
 // Splits off the first word of line; gives it and leaves the rest in line.
 std::string Word(std::string& line) {
     size_t start = line.find_first_not_of(' ');
@@ -192,6 +214,18 @@ bool Run(std::string line) {
                std::to_string(r.right) + " " + std::to_string(r.bottom));
     } else if (command == "owner") {
         Answer("ok " + WindowNumber(GetWindow(ParseWindow(Word(line).c_str()), GW_OWNER)));
+    } else if (command == "settle") {
+        // The window paints at once; its thread puts what it painted on the
+        // display when it next waits for messages, which the second
+        // round-trip proves to have happened.
+        HWND window = ParseWindow(Word(line).c_str());
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        for (int round = 0; round < 2; ++round) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &result);
+        }
+        Answer("ok");
     } else if (command == "windows") {
         EnumWindows(ListTopLevel, 0);
         Answer("end");
@@ -207,15 +241,17 @@ bool Run(std::string line) {
             Answer("missing");
         } else if (command == "item") {
             Answer("ok " + ItemState(item));
+        } else if (command == "itemrect") {
+            RECT r;
+            GetWindowRect(item, &r);
+            Answer("ok " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                   std::to_string(r.right) + " " + std::to_string(r.bottom));
         } else if (command == "icon") {
             DWORD_PTR icon = 0;
             SendMessageTimeoutA(item, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &icon);
             Answer(icon ? "ok 1" : "ok 0");
         } else if (command == "click") {
-            // Posted, so that a handler that runs long (the extraction) does
-            // not hold the driver.
-            PostMessageA(item, BM_CLICK, 0, 0);
-            Answer("ok");
+            Click(window, item, id);
         } else if (command == "settext") {
             std::string text = Unescape(line);
             DWORD_PTR result = 0;

@@ -117,6 +117,11 @@ class Driver:
             except (OSError, subprocess.TimeoutExpired):
                 self.proc.kill()
                 self.proc.wait()
+        for stream in (self.proc.stdin, self.proc.stdout):
+            try:
+                stream.close()
+            except OSError:
+                pass
 
     def ask(self, line):
         self.proc.stdin.write(line.encode("cp1252") + b"\n")
@@ -179,6 +184,9 @@ class Driver:
     def rect(self, window):
         return tuple(int(v) for v in self.ask("rect %d" % window).split()[1:])
 
+    def item_rect(self, window, item_id):
+        return tuple(int(v) for v in self.ask("itemrect %d %d" % (window, item_id)).split()[1:])
+
     def click(self, window, item_id):
         self.test.assertEqual(self.ask("click %d %d" % (window, item_id)), "ok")
 
@@ -195,9 +203,10 @@ class Driver:
     def show(self, window, item_id):
         self.ask("show %d %d" % (window, item_id))
 
-    def screenshot(self, window, name):
-        """Saves the window's part of the screen as SHOTS/name.png; gives the path."""
-        left, top, right, bottom = self.rect(window)
+    def screenshot(self, window, name, rect=None):
+        """Saves the window's part of the screen (or rect) as SHOTS/name.png; gives the path."""
+        self.ask("settle %d" % window)
+        left, top, right, bottom = rect or self.rect(window)
         os.makedirs(SHOTS, exist_ok=True)
         path = os.path.join(SHOTS, name + ".png")
         subprocess.run(["import", "-window", "root", "-crop",
@@ -243,3 +252,44 @@ def pixel(png, x, y):
                           "%%[fx:int(255*p{%d,%d}.g)] %%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y),
                           "info:"], check=True, capture_output=True, text=True).stdout.split()
     return tuple(int(v) for v in out)
+
+
+def write_zip(path, files, compression=None, password=None):
+    """A zip of {name: bytes or text}; with a password it is made by Info-ZIP zip
+    (traditional encryption), otherwise by Python's zipfile."""
+    import zipfile
+    if password is None:
+        with zipfile.ZipFile(path, "w", compression or zipfile.ZIP_DEFLATED) as z:
+            for name, data in files.items():
+                z.writestr(name, data)
+        return path
+    import tempfile
+    with tempfile.TemporaryDirectory(prefix="zelto-gui-zip-") as tree:
+        for name, data in files.items():
+            full = os.path.join(tree, name)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(data.encode() if isinstance(data, str) else data)
+        subprocess.run(["zip", "-q", "-r", "-P", password, os.path.abspath(path), *files.keys()],
+                       cwd=tree, check=True)
+    return path
+
+
+class GuiTest:
+    """Mixed into unittest.TestCase: a temporary folder, one driver, packing."""
+
+    def setUp(self):
+        self.dir = zelto.temp_dir(self)
+        self.driver = Driver(self)
+
+    def make_exe(self, name, files, *options, password=None, compression=None):
+        """Packs files ({name: data}) into DIR/name with zelto-pack options."""
+        archive = write_zip(os.path.join(self.dir, name + ".src.zip"), files, compression, password)
+        return pack(self, archive, os.path.join(self.dir, name), "--stub", zelto.STUB, *options)
+
+    def main_caption(self, exe):
+        return "Zelto Self Extractor - " + os.path.basename(exe)
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
