@@ -3,7 +3,8 @@
 // Every engine decodes and checks the CRC-32, as an extraction does: the
 // engine through its entry reader from a file (in the page cache), the peers
 // from memory. Each engine's output is compared with the original before
-// anything is timed. Throughput counts uncompressed bytes.
+// anything is timed. Throughput counts uncompressed bytes. Where 7z is
+// installed, the engine's deflate64 decoding of the text is timed as well.
 //
 //   build/native/bench/zelto_inflate_bench [--benchmark_filter=text]
 #include <benchmark/benchmark.h>
@@ -103,7 +104,8 @@ Bytes RawDeflate(const Bytes& data) {
 // The engine, set up once like an extraction run; each decode is one entry.
 class EngineInflater {
 public:
-    explicit EngineInflater(const Bytes& stream) : size_(stream.size()) {
+    EngineInflater(const Bytes& stream, std::uint32_t method)
+        : size_(stream.size()), method_(method) {
         const fs::path path = folder_.path() / "stream.bin";
         inflate_harness::WriteBytes(path, stream.data(), stream.size());
         archive_.archiveFile = FileOpen(inflate_harness::EnginePath(path).c_str(), "r");
@@ -127,7 +129,7 @@ public:
         entry.bytesProduced = 0;
         entry.compressedLeft = entry.compressedUnread = size_;
         ResetInput(&reader_);
-        Inflate(&archive_.inflateState, METHOD_DEFLATE);
+        Inflate(&archive_.inflateState, method_);
         if (archive_.result != RC_OK) {
             std::fprintf(stderr, "engine: result %d\n", archive_.result);
             return 0;
@@ -138,6 +140,7 @@ public:
 private:
     inflate_harness::ScratchFolder folder_;
     std::size_t size_;
+    std::uint32_t method_;
     ArchiveContext archive_;
     EntryReader reader_ = {};
     Bytes window_ = Bytes(INFLATE_WINDOW_SIZE, 0);
@@ -178,7 +181,7 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
     auto stream = std::make_shared<Bytes>(RawDeflate(original));
     const std::uint32_t expectedCrc =
         static_cast<std::uint32_t>(crc32(0, original.data(), static_cast<uInt>(original.size())));
-    auto engine = std::make_shared<EngineInflater>(*stream);
+    auto engine = std::make_shared<EngineInflater>(*stream, METHOD_DEFLATE);
 
     // Round trip first: the engine's output file must hold the original.
     const inflate_harness::RunOutcome check = inflate_harness::RunInflate(*stream, METHOD_DEFLATE);
@@ -215,12 +218,54 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
     }
 }
 
+// The compressed data of the one entry that 7-Zip writes with deflate64, or
+// nothing when 7z is not installed.
+Bytes SevenZipDeflate64(const Bytes& original) {
+    inflate_harness::ScratchFolder folder;
+    const fs::path data = folder.path() / "data";
+    const fs::path zip = folder.path() / "data.zip";
+    inflate_harness::WriteBytes(data, original.data(), original.size());
+    const std::string command = "7z a -tzip -mm=Deflate64 -mx=5 '" + zip.string() + "' '" +
+                                data.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    const Bytes archive = ReadFile(zip, SIZE_MAX);
+    // Local file header (APPNOTE 4.3.7): sizes at 18, name and extra lengths at 26 and 28.
+    auto u16 = [&](std::size_t at) { return archive[at] | archive[at + 1] << 8; };
+    auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+    if (archive.size() < 30 || u16(8) != METHOD_DEFLATE64) return {};
+    const std::size_t start = 30 + u16(26) + u16(28);
+    return Bytes(archive.begin() + start, archive.begin() + start + u32(18));
+}
+
+// Deflate64 has no peer here: the engine's own figure beside its deflate one.
+void RegisterDeflate64(const char* corpusName, const Bytes& original) {
+    auto stream = std::make_shared<Bytes>(SevenZipDeflate64(original));
+    if (stream->empty()) return;
+    const std::uint32_t expectedCrc =
+        static_cast<std::uint32_t>(crc32(0, original.data(), static_cast<uInt>(original.size())));
+    auto engine = std::make_shared<EngineInflater>(*stream, METHOD_DEFLATE64);
+    const inflate_harness::RunOutcome check = inflate_harness::RunInflate(*stream, METHOD_DEFLATE64);
+    if (check.result != RC_OK || check.output.size() != original.size() ||
+        std::memcmp(check.output.data(), original.data(), original.size()) != 0 ||
+        engine->Decode() != expectedCrc) {
+        std::fprintf(stderr, "%s: the engine does not give the deflate64 original back\n", corpusName);
+        std::exit(1);
+    }
+    const std::size_t size = original.size();
+    const std::string name = std::string("inflate64/") + corpusName + "/zelto";
+    benchmark::RegisterBenchmark(name.c_str(), [engine, size](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(engine->Decode());
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    })->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RegisterCorpus("text", TextCorpus());
     RegisterCorpus("binary", BinaryCorpus());
     RegisterCorpus("compressed", CompressedCorpus());
+    RegisterDeflate64("text", TextCorpus());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
