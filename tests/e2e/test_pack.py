@@ -121,6 +121,13 @@ class Pack(unittest.TestCase):
         block = parse(self.packed(self.zip, "-o", self.out, "--lang", own), os.path.getsize(self.stub))
         self.assertIn(b"0=Eigene", block["text"])
 
+    def test_texts_the_stub_cannot_format_are_warned_about(self):
+        swapped = self.write("swapped.ini", lang_bytes("en.ini").replace(b"44=Error (%u) in %s.", b"44=%s: error %u"))
+        done = self.pack(self.zip, "-o", self.out, "--lang", swapped)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"text 44 does not hold the placeholders", done.stderr)
+        self.assertNotIn(b"warning", self.pack(self.zip, "-o", self.out).stderr)
+
     def test_texts_at_their_caps_are_taken_whole(self):
         image = self.packed(self.zip, "-o", self.out, "--caption", "c" * 255, "--message", "m" * 4095,
                             "--dest", "ä" * 255)
