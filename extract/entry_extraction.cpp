@@ -110,8 +110,13 @@ void CopyStored(ArchiveContext* archive) {
 
 void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath) {
     const bool writing = !archive->testOnly;
-    FileSeek(archive->archiveFile, static_cast<std::int64_t>(entry->localHeaderOffset),
-             SEEK_FROM_START);
+    // A failed seek would leave the file wherever the last entry ended, and
+    // the next header there would be read as this entry's.
+    if (FileSeek(archive->archiveFile, static_cast<std::int64_t>(entry->localHeaderOffset),
+                 SEEK_FROM_START) < 0) {
+        RecordFirstResult(archive, RC_ACCESS_DENIED);
+        return;
+    }
 
     archive->outputFile = INVALID_FILE_HANDLE;
     if (writing) {

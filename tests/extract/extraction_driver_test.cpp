@@ -73,6 +73,26 @@ TEST_F(ExtractTest, FailingEntryRemovesNoOlderFile) {
     EXPECT_EQ((std::vector<std::string>{"good.txt"}), ExtractedFiles());
 }
 
+// An offset the file cannot be positioned at must not leave the reading
+// position where the previous entry ended: the next header there is another
+// entry's, with the same CRC here.
+TEST_F(ExtractTest, UnreachableLocalHeaderIsNotReadFromElsewhere) {
+    ZipWriter w;
+    std::vector<CentralHeaderFields> headers;
+    AddEntry(w, {"first.txt", "first"}, &headers);
+    AddEntry(w, {"third.txt", "shared"}, &headers);
+    CentralHeaderFields lost = headers[1];
+    lost.name = "second.txt";
+    lost.compressedSize = lost.uncompressedSize = lost.localHeaderOffset = 0xFFFFFFFF;
+    lost.extra = Zip64Block(6, 6, 0x8000000000000010ull, 0);
+    headers.insert(headers.begin() + 1, lost);
+    AddDirectory(w, headers);
+    fs::path archive = WriteArchive(w.bytes);
+
+    EXPECT_EQ(RC_ACCESS_DENIED, Run(archive));
+    EXPECT_EQ((std::vector<std::string>{"first.txt"}), ExtractedFiles());
+}
+
 struct ReplaceCase {
     const char* what;
     int answer;
