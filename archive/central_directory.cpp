@@ -107,7 +107,8 @@ void ApplyZip64Block(EntryRecord* e, const std::uint8_t* extra, std::uint32_t ex
 // One entry whose 46-byte header is in header; the file stands at its name.
 // Gives false with the code recorded when the part must end.
 bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternList* include,
-                  const PatternList* exclude, EntryList* entries, std::int64_t correction) {
+                  const PatternList* exclude, EntryList* entries, std::int64_t correction,
+                  std::uint32_t correctedVolume) {
     ++a->entriesRead;
     std::uint16_t flags = ReadLE16(header + CH_FLAGS);
     std::uint32_t nameLength = ReadLE16(header + CH_NAME_LENGTH);
@@ -169,7 +170,10 @@ bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternLi
         }
     }
     ApplyZip64Block(&e, extra, extraLength);
-    e.localHeaderOffset += static_cast<std::uint64_t>(correction);
+    // The correction belongs to the file this part is read from: entries whose
+    // local headers lie on other volume files keep their offsets.
+    if (correctedVolume == ALL_VOLUMES || e.diskNumber == correctedVolume)
+        e.localHeaderOffset += static_cast<std::uint64_t>(correction);
     std::free(extra);
 
     if (!SelectEntry(a, &e, include, exclude)) return true;
@@ -224,7 +228,7 @@ std::int64_t CorrectDirectoryOffset(ArchiveContext* a, std::uint64_t* newOffset)
 }
 
 int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList* exclude,
-                EntryList* entries, std::uint64_t startOffset) {
+                EntryList* entries, std::uint64_t startOffset, std::uint32_t correctedVolume) {
     std::int64_t start = static_cast<std::int64_t>(startOffset);
     if (start < 0 || FileSeek(a->archiveFile, start, SEEK_FROM_START) != start) {
         RecordArchiveResult(a, RC_ACCESS_DENIED);
@@ -254,7 +258,8 @@ int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList
                 return 0;
             }
             seen = true;
-            if (!ReadOneEntry(a, header, include, exclude, entries, correction)) return 0;
+            if (!ReadOneEntry(a, header, include, exclude, entries, correction, correctedVolume))
+                return 0;
             continue;
         }
         if (signature == END_RECORD_SIGNATURE) return 1;
@@ -290,12 +295,18 @@ const std::uint8_t* FindExtraBlock(const std::uint8_t* extra, std::uint32_t leng
 
 int ReadDirectoryPart(ArchiveContext* a, const PatternList* include, const PatternList* exclude,
                       EntryList* entries, std::uint64_t startOffset, const char* path) {
+    return ReadVolumeDirectoryPart(a, include, exclude, entries, startOffset, path, ALL_VOLUMES);
+}
+
+int ReadVolumeDirectoryPart(ArchiveContext* a, const PatternList* include,
+                            const PatternList* exclude, EntryList* entries,
+                            std::uint64_t startOffset, const char* path, std::uint32_t volume) {
     a->archiveFile = FileOpen(path, "rb");
     if (a->archiveFile == INVALID_FILE_HANDLE) {
         RecordArchiveResult(a, RC_ACCESS_DENIED);
         return 0;
     }
-    int ok = ReadHeaders(a, include, exclude, entries, startOffset);
+    int ok = ReadHeaders(a, include, exclude, entries, startOffset, volume);
     FileClose(a->archiveFile);
     a->archiveFile = INVALID_FILE_HANDLE;
     return ok;

@@ -21,6 +21,13 @@ int ReadDirectoryPart(ArchiveContext* archive, const PatternList* include,
                       const PatternList* exclude, EntryList* entries, std::uint64_t startOffset,
                       const char* path);
 
+// ReadDirectoryPart for the file of one volume of a multi-volume archive:
+// an offset correction found there moves only the entries on that volume.
+constexpr std::uint32_t ALL_VOLUMES = 0xFFFFFFFF;
+int ReadVolumeDirectoryPart(ArchiveContext* archive, const PatternList* include,
+                            const PatternList* exclude, EntryList* entries,
+                            std::uint64_t startOffset, const char* path, std::uint32_t volume);
+
 // The first extra-field block with this id that is at least minLength bytes
 // long (header included), counted both by its own size and by what is left
 // of the field, or nullptr. Shorter blocks of the id are stepped over.

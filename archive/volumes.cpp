@@ -223,12 +223,13 @@ int ReadMultiVolumeDirectory(ArchiveContext* a, const PatternList* include,
         // The earlier volumes' parts end at the end of their files.
         for (std::uint32_t v = first; v < last; ++v) {
             if (!LocateVolume(a, v, last, path, sizeof path)) return 0;
-            if (!ReadDirectoryPart(a, include, exclude, entries, v == first ? offset : 0, path))
+            if (!ReadVolumeDirectoryPart(a, include, exclude, entries, v == first ? offset : 0,
+                                         path, v))
                 return 0;
         }
     }
     if (!LocateVolume(a, last, last, path, sizeof path)) return 0;
-    int ok = ReadDirectoryPart(a, include, exclude, entries, lastOffset, path);
+    int ok = ReadVolumeDirectoryPart(a, include, exclude, entries, lastOffset, path, last);
     a->currentVolume = last;
     return ok;
 }

@@ -239,6 +239,42 @@ TEST_F(VolumeSearch, DirectoryOverThreeVolumes) {
     EXPECT_EQ(gone.result, RC_VOLUME_MISSING);
 }
 
+// The executable as the last volume: a stub in front of the last file moves
+// the entries on that volume only.
+TEST_F(VolumeSearch, StubInFrontOfTheLastVolumeMovesOnlyItsEntries) {
+    const std::size_t stub = 5000;
+    ZipWriter v0, v1;
+    v1.PutFill(stub);
+    CentralHeaderFields headers[2];
+    const char* names[] = {"on-first.txt", "on-last.txt"};
+    ZipWriter* files[] = {&v0, &v1};
+    for (int i = 0; i < 2; ++i) {
+        std::string data = std::string("data of ") + names[i];
+        LocalHeaderFields local;
+        local.name = names[i];
+        local.compressedSize = local.uncompressedSize = static_cast<std::uint32_t>(data.size());
+        std::size_t at = files[i]->AddLocalHeader(local, ByteVector(data.begin(), data.end()));
+        headers[i].name = names[i];
+        headers[i].compressedSize = headers[i].uncompressedSize = local.uncompressedSize;
+        headers[i].diskNumberStart = static_cast<std::uint16_t>(i);
+        headers[i].localHeaderOffset = static_cast<std::uint32_t>(i == 1 ? at - stub : at);
+    }
+    std::size_t directory = v1.Size();
+    for (const CentralHeaderFields& h : headers) v1.AddCentralHeader(h);
+    EndRecordFields end;
+    end.thisDisk = end.directoryDisk = 1;
+    end.entriesOnDisk = end.totalEntries = 2;
+    end.directorySize = static_cast<std::uint32_t>(v1.Size() - directory);
+    end.directoryOffset = static_cast<std::uint32_t>(directory - stub);
+    v1.AddEndRecord(end);
+    folder.Write("setup.z01", v0.bytes);
+    Listing l = ListArchive(archive, folder.Write("setup.exe", v1.bytes));
+    ASSERT_EQ(l.result, RC_OK);
+    ASSERT_EQ(l.entries.size(), 2u);
+    EXPECT_EQ(l.entries[0].localHeaderOffset, 0u);
+    EXPECT_EQ(l.entries[1].localHeaderOffset, stub + headers[1].localHeaderOffset);
+}
+
 // Spanned media: a removable drive whose label is "PKBACK# 001", holding
 // setup.zip and setup.z02. Prepared by tests/e2e/test_volumes.py, which
 // names the drive in ZELTO_SPANNED_DRIVE ('R:').

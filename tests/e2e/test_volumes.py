@@ -34,6 +34,36 @@ class SplitSets(unittest.TestCase):
             for name, size, _, crc in expected:
                 self.assertIn("%08x" % crc, text, name)
 
+    def test_stub_in_front_of_the_last_volume(self):
+        """zip -s, then the stub glued in front of the last file (split.exe):
+        every listed offset is that of a local header in its volume's file."""
+        folder = zelto.temp_dir(self)
+        last = corpus.info_zip_split(folder)
+        exe = last[:-4] + ".exe"
+        with open(exe, "wb") as out:
+            for part in (corpus.stub_path(), last):
+                if part is None:
+                    out.write(b"MZ" + bytes(corpus.STAND_IN_STUB_SIZE - 2))
+                    continue
+                with open(part, "rb") as f:
+                    shutil.copyfileobj(f, out)
+        os.remove(last)
+        files = corpus.split_volumes(last)[:-1] + [exe]
+        native = subprocess.run([zelto.UNPACK, "list", exe], capture_output=True, timeout=120)
+        self.assertEqual(native.returncode, 0, native.stderr)
+        win = zelto.run_wine([zelto.UNPACK_EXE, "list", zelto.windows_path(exe)])
+        self.assertEqual(win.returncode, 0, win.stderr)
+        self.assertEqual(native.stdout, win.stdout.replace(b"\r\n", b"\n"))
+        rows = [line.split(None, 7) for line in native.stdout.decode().splitlines()[1:]
+                if not line.startswith("Total:")]
+        self.assertEqual(len(rows), len(corpus.TREE_FILES) + len(corpus.TREE_FOLDERS))
+        self.assertGreater(len({r[5] for r in rows}), 1)
+        for r in rows:
+            volume, offset = int(r[5]), int(r[6])
+            with open(files[volume], "rb") as f:
+                f.seek(offset)
+                self.assertEqual(f.read(4), b"PK\x03\x04", r)
+
 
 @unittest.skipUnless(os.path.exists(UNIT_TESTS_EXE), "win32 unit tests not built")
 class SpannedMedium(unittest.TestCase):
