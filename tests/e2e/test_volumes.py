@@ -3,6 +3,7 @@ through their last file (natively and under wine), and a spanned medium on a
 labelled removable drive under wine, driven through the win32 unit test that
 runs LocateVolume with a recording AskForVolume callback."""
 import os
+import pty
 import shutil
 import subprocess
 import unittest
@@ -19,7 +20,8 @@ def wine_prefix():
     return zelto.wine_env()["WINEPREFIX"]
 
 
-class SplitSets(unittest.TestCase):
+class VolumeFiles(unittest.TestCase):
+    """Split sets made by Info-ZIP, and the search for the last volume."""
     def test_split_set_through_its_last_file(self):
         folder = zelto.temp_dir(self)
         last = corpus.info_zip_split(folder)
@@ -63,6 +65,33 @@ class SplitSets(unittest.TestCase):
             with open(files[volume], "rb") as f:
                 f.seek(offset)
                 self.assertEqual(f.read(4), b"PK\x03\x04", r)
+
+    def test_terminal_prompt_for_the_last_volume(self):
+        """An executable without an end record: list asks on the terminal for
+        the folder of setup.zip, and an empty answer cancels (RC_ABORTED)."""
+        folder = zelto.temp_dir(self)
+        exe = os.path.join(folder, "setup.exe")
+        with open(exe, "wb") as f:
+            f.write(b"MZ" + bytes(60000))
+        media = os.path.join(folder, "media")
+        os.makedirs(media)
+        shutil.copyfile(corpus.python_unicode(folder), os.path.join(media, "setup.zip"))
+        for answer, code in ((media, 0), ("", 9)):
+            master, slave = pty.openpty()
+            try:
+                proc = subprocess.Popen([zelto.UNPACK, "list", exe], stdin=slave,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                os.write(master, answer.encode() + b"\n")
+                out, err = proc.communicate(timeout=60)
+            finally:
+                os.close(master)
+                os.close(slave)
+            self.assertEqual(proc.returncode, code, err)
+            self.assertIn(b"The last volume of the archive", err)
+            if code == 0:
+                self.assertIn(b"Total: 4 entries", out)
+            else:
+                self.assertIn(b"RC_ABORTED", err)
 
 
 @unittest.skipUnless(os.path.exists(UNIT_TESTS_EXE), "win32 unit tests not built")
