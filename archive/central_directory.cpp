@@ -268,7 +268,11 @@ int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList
         correction = CorrectDirectoryOffset(a, &newOffset);
         corrected = true;
         std::int64_t position = static_cast<std::int64_t>(newOffset);
-        if (position < 0 || FileSeek(a->archiveFile, position, SEEK_FROM_START) != position) {
+        if (position < 0) {
+            RecordArchiveResult(a, RC_BAD_DATA);  // a directory larger than what precedes its end
+            return 0;
+        }
+        if (FileSeek(a->archiveFile, position, SEEK_FROM_START) != position) {
             RecordArchiveResult(a, RC_ACCESS_DENIED);
             return 0;
         }

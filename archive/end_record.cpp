@@ -30,15 +30,13 @@ bool ReadSearchWindow(ArchiveContext* a, std::int64_t fileSize, std::int64_t* wi
     return true;
 }
 
-// The index of the last signature in window[0..below) whose record of
-// recordSize bytes fits in the window's windowLength bytes, or -1.
+// The index of the last signature in the window whose record of recordSize
+// bytes ends at or before index end (at most the window's length), or -1.
 std::int64_t FindLastSignature(const std::uint8_t* window, std::uint32_t windowLength,
-                               std::uint32_t below, std::uint32_t signature,
+                               std::uint32_t end, std::uint32_t signature,
                                std::uint32_t recordSize) {
-    if (windowLength < recordSize) return -1;
-    std::int64_t start = static_cast<std::int64_t>(windowLength) - recordSize;
-    if (static_cast<std::int64_t>(below) - static_cast<std::int64_t>(SIGNATURE_SIZE) < start)
-        start = static_cast<std::int64_t>(below) - SIGNATURE_SIZE;
+    if (end > windowLength) end = windowLength;
+    std::int64_t start = static_cast<std::int64_t>(end) - static_cast<std::int64_t>(recordSize);
     for (std::int64_t i = start; i >= 0; --i)
         if (ReadLE32(window + i) == signature) return i;
     return -1;
