@@ -242,6 +242,25 @@ TEST_F(ExtractTest, StoredEntrySpanningTwoVolumes) {
     EXPECT_EQ("on the last volume", ReadHostFile(out_ / "three.txt"));
 }
 
+// The directory lists an entry of the last volume first: no volume is open
+// after the directory was read, so that volume is opened for it.
+TEST_F(ExtractTest, FirstEntryOnTheLastVolume) {
+    ZipWriter first;
+    std::vector<CentralHeaderFields> firstHeaders;
+    AddEntry(first, {"early.txt", "on volume 0"}, &firstHeaders);
+    ZipWriter last;
+    std::vector<CentralHeaderFields> headers;
+    AddEntry(last, {"late.txt", "on volume 1"}, &headers, 0, 1);
+    headers.push_back(firstHeaders[0]);
+    AddDirectory(last, headers, 0, 1);
+    WriteArchive(first.bytes, "order.z01");
+    fs::path archive = WriteArchive(last.bytes, "order.zip");
+
+    ASSERT_EQ(RC_OK, Run(archive));
+    EXPECT_EQ("on volume 1", ReadHostFile(out_ / "late.txt"));
+    EXPECT_EQ("on volume 0", ReadHostFile(out_ / "early.txt"));
+}
+
 TEST_F(ExtractTest, SplitArchiveEndingEarlyAsksForNoFurtherVolume) {
     // The entry claims more data than the last volume holds; there is no
     // volume after the last, so the read ends instead of asking for one.
