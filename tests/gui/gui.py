@@ -255,8 +255,9 @@ def pixel(png, x, y):
 
 
 def write_zip(path, files, compression=None, password=None):
-    """A zip of {name: bytes or text}; with a password it is made by Info-ZIP zip
-    (traditional encryption), otherwise by Python's zipfile."""
+    """A zip of {name: bytes or text}; with a password it is made by 7-Zip with
+    traditional encryption and the sizes in the local headers, so that a
+    wrong password fails the header's check byte; otherwise by Python's zipfile."""
     import zipfile
     if password is None:
         with zipfile.ZipFile(path, "w", compression or zipfile.ZIP_DEFLATED) as z:
@@ -270,8 +271,8 @@ def write_zip(path, files, compression=None, password=None):
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "wb") as f:
                 f.write(data.encode() if isinstance(data, str) else data)
-        subprocess.run(["zip", "-q", "-r", "-P", password, os.path.abspath(path), *files.keys()],
-                       cwd=tree, check=True)
+        subprocess.run(["7z", "a", "-tzip", "-p" + password, "-mem=ZipCrypto", os.path.abspath(path),
+                        *files.keys()], cwd=tree, check=True, capture_output=True)
     return path
 
 
@@ -293,3 +294,37 @@ class GuiTest:
     def read(self, path):
         with open(path, "rb") as f:
             return f.read()
+
+
+def password_rejected(archive, password):
+    """True when the archive's first entry rejects password at its header's check byte."""
+    import zipfile
+    with zipfile.ZipFile(archive) as z:
+        try:
+            z.read(z.namelist()[0], pwd=password.encode())
+        except RuntimeError:
+            return True
+        except Exception:  # passed the check byte, failed later
+            return False
+    return False
+
+
+def split_executable(test_case, folder, name, files, *options):
+    """An executable that holds stub and block but no archive, as the first
+    part of a set whose last volume lies beside it. Gives the executable's
+    path and the path of a whole archive of files (kept apart, under
+    folder/archives/, for the test to put where the run should find it)."""
+    archives = os.path.join(folder, "archives")
+    os.makedirs(archives, exist_ok=True)
+    archive = write_zip(os.path.join(archives, os.path.splitext(name)[0] + ".zip"), files)
+    whole = os.path.join(archives, name)
+    pack(test_case, archive, whole, "--stub", zelto.STUB, *options)
+    with open(whole, "rb") as f:
+        image = f.read()
+    with open(archive, "rb") as f:
+        tail = f.read()
+    test_case.assertTrue(image.endswith(tail))
+    exe = os.path.join(folder, name)
+    with open(exe, "wb") as f:
+        f.write(image[:-len(tail)])
+    return exe, archive

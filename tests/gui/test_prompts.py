@@ -1,0 +1,249 @@
+"""The three prompts under Xvfb: the replace question with each of its
+answers and its size lines, the password asked once, again after a failure,
+cut to 249 characters, and the medium prompt's completion of what the user
+typed. Prompts of the unattended run are owned by no window; its exit codes
+9 (a cancelled prompt) and 0 (every entry skipped) come from here, since
+both need someone to answer a prompt."""
+import os
+import shutil
+import time
+import unittest
+import zipfile
+
+import gui
+from gui import IDCANCEL, IDNO, IDOK, MESSAGE_BOX_TEXT
+
+# Items of the replace question.
+REPLACE_ALL, QUESTION, EXISTING_LINE, NEW_LINE, EXISTING_LABEL, NEW_LABEL = 1108, 1101, 1103, 1105, 1106, 1107
+EXISTING_ICON, NEW_ICON, REPLACE_ICON = 1102, 1104, 1109
+# Items of the password and the medium prompts.
+PASSWORD_PROMPT, PASSWORD_LABEL, PASSWORD = 1140, 1141, 1142
+MEDIUM_PROMPT, MEDIUM_FOLDER = 1120, 1121
+
+START = 1
+ENTRY_TIME = (2019, 3, 4, 5, 6, 8)
+EXISTING_TIME = time.mktime((2021, 6, 15, 12, 0, 0, 0, 0, -1))
+
+
+def first_line(text):
+    return text.split("\r\n")[0]
+
+
+class PromptTest(gui.GuiTest, unittest.TestCase):
+
+    def zip_with_times(self, name, files):
+        path = os.path.join(self.dir, name)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            for entry, data in files.items():
+                z.writestr(zipfile.ZipInfo(entry, ENTRY_TIME), data)
+        return path
+
+    def existing(self, folder, files):
+        os.makedirs(folder, exist_ok=True)
+        for name, data in files.items():
+            path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            os.utime(path, (EXISTING_TIME, EXISTING_TIME))
+
+    def next_prompt(self, caption, previous=None):
+        if previous is not None:
+            self.driver.gone(previous)
+        return self.driver.wait(caption)
+
+    def test_replace_question_answers_and_size_lines(self):
+        texts = gui.read_texts("en")
+        archive = self.zip_with_times("replace.zip", {
+            "a.txt": b"A" * 1024, "b.txt": b"B" * 1535, "c.txt": b"new c", "d.txt": b"new d"})
+        exe = gui.pack(self, archive, os.path.join(self.dir, "replace.exe"), "--stub", gui.zelto.STUB)
+        self.existing(self.dir, {"a.txt": b"a" * 1023, "b.txt": b"b" * 2000, "c.txt": b"old c", "d.txt": b"old d"})
+        stub = gui.Stub(self, exe)
+        d = self.driver
+        window = d.wait(self.main_caption(exe))
+        d.click(window, START)
+
+        prompt = self.next_prompt(texts[16])
+        self.assertEqual(d.owner(prompt), window)
+        for item, number in ((IDOK, 0), (REPLACE_ALL, 22), (IDNO, 2), (IDCANCEL, 3),
+                             (EXISTING_LABEL, 18), (NEW_LABEL, 19)):
+            self.assertEqual(d.text(prompt, item), texts[number], item)
+        self.assertEqual(d.text(prompt, QUESTION), texts[17].replace("%1", "a.txt"))
+        existing_line, new_line = d.text(prompt, EXISTING_LINE), d.text(prompt, NEW_LINE)
+        self.assertEqual(first_line(existing_line), first_line(texts[20]).replace("%3!d!", "1023"))
+        self.assertEqual(first_line(new_line), first_line(texts[21]).replace("%3!d!", "1"))
+        self.assertIn("2021", existing_line)
+        self.assertIn("2019", new_line)
+        self.assertTrue(d.has_icon(prompt, REPLACE_ICON))
+        d.screenshot(prompt, "replace-en")
+        d.click(prompt, IDOK)
+
+        prompt = self.next_prompt(texts[16], prompt)
+        self.assertEqual(d.text(prompt, QUESTION), texts[17].replace("%1", "b.txt"))
+        self.assertEqual(first_line(d.text(prompt, EXISTING_LINE)), first_line(texts[21]).replace("%3!d!", "1"))
+        self.assertEqual(first_line(d.text(prompt, NEW_LINE)), first_line(texts[21]).replace("%3!d!", "1"))
+        d.click(prompt, IDNO)
+
+        prompt = self.next_prompt(texts[16], prompt)
+        self.assertEqual(d.text(prompt, QUESTION), texts[17].replace("%1", "c.txt"))
+        d.click(prompt, REPLACE_ALL)
+        d.gone(prompt)
+
+        # Yes to all: d.txt is replaced without a question, and the run ends.
+        box = d.wait(texts[50])
+        self.assertEqual(d.text(box, MESSAGE_BOX_TEXT), texts[13].replace("%s", "replace.exe").replace("%lu", "4"))
+        d.click(box, IDOK)
+        self.assertEqual(stub.exit_code(), 0)
+        self.assertEqual(self.read(os.path.join(self.dir, "a.txt")), b"A" * 1024)
+        self.assertEqual(self.read(os.path.join(self.dir, "b.txt")), b"b" * 2000)
+        self.assertEqual(self.read(os.path.join(self.dir, "c.txt")), b"new c")
+        self.assertEqual(self.read(os.path.join(self.dir, "d.txt")), b"new d")
+
+    def test_cancel_at_the_replace_question_ends_with_9(self):
+        texts = gui.read_texts("de")
+        archive = self.zip_with_times("cancel.zip", {"R&D notes.txt": b"new", "later.txt": b"later"})
+        exe = gui.pack(self, archive, os.path.join(self.dir, "cancel.exe"), "--stub", gui.zelto.STUB, "--lang", "de")
+        self.existing(self.dir, {"R&D notes.txt": b"old"})
+        stub = gui.Stub(self, exe)
+        d = self.driver
+        d.click(d.wait(self.main_caption(exe)), START)
+        prompt = d.wait(texts[16])
+        # The name keeps its '&' (no mnemonic in these texts).
+        self.assertEqual(d.text(prompt, QUESTION), texts[17].replace("%1", "R&D notes.txt"))
+        d.screenshot(prompt, "replace-de")
+        d.click(prompt, IDCANCEL)
+        box = d.wait("Error")
+        self.assertEqual(d.text(box, MESSAGE_BOX_TEXT), texts[42])
+        d.click(box, IDOK)
+        self.assertEqual(stub.exit_code(), 9)
+        self.assertEqual(self.read(os.path.join(self.dir, "R&D notes.txt")), b"old")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "later.txt")))
+
+    def test_unattended_every_entry_skipped_ends_with_0(self):
+        texts = gui.read_texts("en")
+        out = os.path.join(self.dir, "out")
+        self.existing(out, {"one.txt": b"old one", "two.txt": b"old two"})
+        # Mode 1 derives nothing, so the unattended run still asks.
+        exe = self.make_exe("skip.exe", {"one.txt": "new", "two.txt": "new"}, "--unattended", "--mode", "1",
+                            "--dest", gui.zelto.windows_path(out))
+        stub = gui.Stub(self, exe)
+        prompt = None
+        for _ in range(2):
+            prompt = self.next_prompt(texts[16], prompt)
+            self.assertEqual(self.driver.owner(prompt), 0)
+            self.driver.click(prompt, IDNO)
+        self.assertEqual(stub.exit_code(), 0)
+        self.assertEqual(self.read(os.path.join(out, "one.txt")), b"old one")
+        self.assertEqual(self.read(os.path.join(out, "two.txt")), b"old two")
+
+    def test_unattended_run_shows_no_pre_extraction_message(self):
+        out = os.path.join(self.dir, "out")
+        exe = self.make_exe("quiet.exe", {"one.txt": "one"}, "--unattended", "--message", "Not shown.",
+                            "--dest", gui.zelto.windows_path(out))
+        # A message box would hold the process until the bound runs out.
+        self.assertEqual(gui.Stub(self, exe).exit_code(), 0)
+        self.assertEqual(self.read(os.path.join(out, "one.txt")), b"one")
+
+    def password_exe(self, name, password, lang="en"):
+        out = os.path.join(self.dir, name + "-out")
+        exe = self.make_exe(name, {"x.txt": "secret x", "y.txt": "secret y"}, "--unattended", "--lang", lang,
+                            "--dest", gui.zelto.windows_path(out), password=password)
+        return exe, out
+
+    def test_password_asked_again_after_a_failure_then_once_for_both_entries(self):
+        texts = gui.read_texts("en")
+        exe, out = self.password_exe("password.exe", "secret")
+        stub = gui.Stub(self, exe)
+        d = self.driver
+        prompt = d.wait(texts[23])
+        self.assertEqual(d.owner(prompt), 0)
+        self.assertEqual(d.text(prompt, PASSWORD_PROMPT), texts[24].replace("%s", "x.txt"))
+        self.assertEqual(d.text(prompt, PASSWORD_LABEL), texts[26])
+        self.assertEqual(d.text(prompt, IDOK), texts[0])
+        wrong = next(w for w in ("wrong", "guess", "letmein", "hunter2")
+                     if gui.password_rejected(os.path.join(self.dir, "password.exe.src.zip"), w))
+        d.set_text(prompt, PASSWORD, wrong)
+        d.screenshot(prompt, "password-en")
+        d.click(prompt, IDOK)
+        prompt = self.next_prompt(texts[23], prompt)
+        self.assertEqual(d.text(prompt, PASSWORD_PROMPT), texts[24].replace("%s", "x.txt"))
+        d.set_text(prompt, PASSWORD, "secret")
+        d.click(prompt, IDOK)
+        # y.txt opens with the stored password: a further prompt would hold the process.
+        self.assertEqual(stub.exit_code(), 0)
+        self.assertEqual(self.read(os.path.join(out, "x.txt")), b"secret x")
+        self.assertEqual(self.read(os.path.join(out, "y.txt")), b"secret y")
+
+    def test_a_300_character_password_is_passed_on_as_its_first_249(self):
+        texts = gui.read_texts("de")
+        typed = "".join(chr(ord("a") + i % 26) for i in range(300))
+        exe, out = self.password_exe("long.exe", typed[:249], lang="de")
+        stub = gui.Stub(self, exe)
+        d = self.driver
+        prompt = d.wait(texts[23])
+        d.set_text(prompt, PASSWORD, typed)
+        d.screenshot(prompt, "password-de")
+        d.click(prompt, IDOK)
+        self.assertEqual(stub.exit_code(), 0)
+        self.assertEqual(self.read(os.path.join(out, "y.txt")), b"secret y")
+
+    def test_unattended_cancelled_password_prompt_ends_with_9(self):
+        texts = gui.read_texts("en")
+        exe, out = self.password_exe("nopassword.exe", "secret")
+        stub = gui.Stub(self, exe)
+        prompt = self.driver.wait(texts[23])
+        self.driver.click(prompt, IDCANCEL)
+        self.assertEqual(stub.exit_code(), 9)
+        self.assertFalse(os.path.exists(os.path.join(out, "x.txt")))
+
+    def map_drive(self, letter, folder):
+        link = os.path.join(gui.PREFIX, "dosdevices", letter + ":")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(folder, link)
+        self.addCleanup(os.remove, link)
+
+    def test_medium_prompt_completes_what_the_user_typed(self):
+        texts = gui.read_texts("en")
+        drive = os.path.join(self.dir, "drive-e")
+        os.makedirs(drive)
+        self.map_drive("e", drive)
+        out = os.path.join(self.dir, "out")
+        exe, archive = gui.split_executable(self, self.dir, "setup.exe", {"m.txt": "medium"},
+                                            "--unattended", "--dest", gui.zelto.windows_path(out))
+        first = gui.zelto.windows_path(self.dir) + "\\"
+        stub = gui.Stub(self, exe)
+        d = self.driver
+        prompt = d.wait(texts[27])
+        self.assertEqual(d.owner(prompt), 0)
+        self.assertEqual(d.text(prompt, MEDIUM_PROMPT), texts[29].replace("%s", first))
+        self.assertEqual(d.text(prompt, MEDIUM_FOLDER), first)
+        d.screenshot(prompt, "medium-en")
+        # An emptied field answers the first folder, which still lacks setup.zip.
+        d.set_text(prompt, MEDIUM_FOLDER, "")
+        d.click(prompt, IDOK)
+        prompt = self.next_prompt(texts[27], prompt)
+        self.assertEqual(d.text(prompt, MEDIUM_FOLDER), first)
+        d.set_text(prompt, MEDIUM_FOLDER, "E")
+        d.click(prompt, IDOK)
+        prompt = self.next_prompt(texts[27], prompt)
+        self.assertEqual(d.text(prompt, MEDIUM_FOLDER), "E:\\")
+        shutil.copy(archive, os.path.join(drive, "setup.zip"))
+        d.set_text(prompt, MEDIUM_FOLDER, "E:")
+        d.click(prompt, IDOK)
+        self.assertEqual(stub.exit_code(), 0)
+        self.assertEqual(self.read(os.path.join(out, "m.txt")), b"medium")
+
+    def test_cancelled_medium_prompt_ends_with_9(self):
+        texts = gui.read_texts("de")
+        exe, _ = gui.split_executable(self, self.dir, "gone.exe", {"m.txt": "medium"}, "--unattended", "--lang", "de")
+        stub = gui.Stub(self, exe)
+        prompt = self.driver.wait(texts[27])
+        first = gui.zelto.windows_path(self.dir) + "\\"
+        self.assertEqual(self.driver.text(prompt, MEDIUM_PROMPT), texts[29].replace("%s", first))
+        self.driver.screenshot(prompt, "medium-de")
+        self.driver.click(prompt, IDCANCEL)
+        self.assertEqual(stub.exit_code(), 9)
+
+
+if __name__ == "__main__":
+    unittest.main()
