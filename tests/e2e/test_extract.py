@@ -20,9 +20,10 @@ NATIVE_TIMEOUT = 300
 WINE_TIMEOUT = 300
 
 
-def unpack_native(args, cwd=None, timeout=NATIVE_TIMEOUT):
+def unpack_native(args, cwd=None, timeout=NATIVE_TIMEOUT, input=None):
     return subprocess.run([zelto.UNPACK] + list(args), cwd=cwd, capture_output=True,
-                          timeout=timeout, stdin=subprocess.DEVNULL)
+                          timeout=timeout, input=input,
+                          stdin=subprocess.DEVNULL if input is None else None)
 
 
 def unpack_wine(args, timeout=WINE_TIMEOUT):
@@ -199,6 +200,29 @@ class CommandBehaviour(unittest.TestCase):
         self.assertEqual(0, proc.returncode, proc.stderr)
         self.assertEqual([], os.listdir(cwd))
         self.assertEqual(b"2 entries tested, no errors\n", proc.stdout)
+
+    def test_password_sources(self):
+        archive = os.path.join(self.folder, "aes.zip")
+        subprocess.run(["7z", "a", "-tzip", "-bd", "-mem=AES128", "-pSesame-9", archive,
+                        os.path.join(self.folder, "a.zip")], check=True, capture_output=True)
+        password_file = os.path.join(self.folder, "password.txt")
+        with open(password_file, "wb") as f:
+            f.write(b"Sesame-9\r\n")
+        cases = [
+            (["--password", "Sesame-9"], None, 0),
+            (["--password", "-"], b"Sesame-9\n", 0),
+            (["--password-file", password_file], None, 0),
+            (["--password", "Wrong-9"], None, 8),
+            ([], None, 8),  # no terminal to ask at
+        ]
+        for options, given, code in cases:
+            with self.subTest(options=options):
+                proc = unpack_native(["test"] + options + [archive], input=given)
+                self.assertEqual(code, proc.returncode, proc.stderr)
+                self.assertNotIn(b"Sesame", proc.stdout + proc.stderr)
+                self.assertNotIn(b"Wrong-9", proc.stdout + proc.stderr)
+                if code:
+                    self.assertIn(b"RC_BAD_PASSWORD", proc.stderr)
 
     def test_exit_codes(self):
         not_zip = os.path.join(self.folder, "not.zip")

@@ -158,6 +158,15 @@ int OnAskForPassword(std::uint32_t, const char* previousAnswer, char* answer, co
     return 1;
 }
 
+// The first line of a file, without its line end; a longer one than the
+// engine takes is refused later by its length.
+std::string ReadPasswordLine(std::FILE* file) {
+    char line[PATH_CAPACITY + 2] = {};
+    if (std::fgets(line, sizeof line, file) == nullptr) line[0] = '\0';
+    line[std::strcspn(line, "\r\n")] = '\0';
+    return line;
+}
+
 // Gives 0 on success, else the exit code of a usage error.
 int ParseArguments(int argc, char** argv, CommandOptions* options) {
     for (int i = 0; i < argc; ++i) {
@@ -172,20 +181,24 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
             if (options->existing == ExistingFiles::Overwrite) return EXIT_USAGE;
             options->existing = ExistingFiles::Skip;
         } else if (std::strcmp(arg, "--password") == 0 && hasValue) {
-            options->password = argv[++i];
+            char* value = argv[++i];
             options->havePassword = true;
+            if (std::strcmp(value, "-") == 0) {
+                options->password = ReadPasswordLine(stdin);
+            } else {
+                options->password = value;
+                // Shortens the time the process list shows it; --password-file
+                // and --password - never show it.
+                std::memset(value, 'x', std::strlen(value));
+            }
         } else if (std::strcmp(arg, "--password-file") == 0 && hasValue) {
-            // Keeps the password out of the process list.
             std::FILE* file = std::fopen(argv[++i], "rb");
             if (file == nullptr) {
                 std::fprintf(stderr, "zelto-unpack: cannot read the password file %s\n", argv[i]);
                 return EXIT_USAGE;
             }
-            char line[PATH_CAPACITY + 2] = {};
-            if (std::fgets(line, sizeof line, file) == nullptr) line[0] = '\0';
+            options->password = ReadPasswordLine(file);
             std::fclose(file);
-            line[std::strcspn(line, "\r\n")] = '\0';
-            options->password = line;
             options->havePassword = true;
         } else if (arg[0] == '-' || options->archive != nullptr) {
             return EXIT_USAGE;
@@ -204,15 +217,16 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
 
 int Usage(bool testOnly) {
     if (testOnly) {
-        std::fprintf(stderr, "usage: zelto-unpack test [--password PW | --password-file FILE] ARCHIVE\n");
+        std::fprintf(stderr, "usage: zelto-unpack test [--password PW|- | --password-file FILE] ARCHIVE\n");
     } else {
         std::fprintf(stderr,
                      "usage: zelto-unpack extract [-d DIR] [--overwrite|--skip]\n"
-                     "                            [--password PW | --password-file FILE] ARCHIVE\n"
+                     "                            [--password PW|- | --password-file FILE] ARCHIVE\n"
                      "  An existing file is replaced with --overwrite and kept with --skip;\n"
                      "  without either, a terminal asks (y/n/A/q), otherwise it is kept.\n");
     }
     std::fprintf(stderr,
+                 "  --password - reads the password from the first line of standard input.\n"
                  "  Without a password option a terminal asks for it when an entry needs one.\n");
     return EXIT_USAGE;
 }
