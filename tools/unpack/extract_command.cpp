@@ -313,7 +313,8 @@ int RunExtractCommand(int argc, char** argv, bool testOnly) {
         }
         code = archive.GetResult();
     }
-    archive.Close();
+    archive.Close();  // empties the engine's password buffers
+    options.password.assign(options.password.size(), '\0');
     EndProgressLine();
 
     // The engine only knows a refused password request as a cancel; here the
