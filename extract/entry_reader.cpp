@@ -10,6 +10,7 @@
 #include "archive/archive_context.h"
 #include "archive/volumes.h"
 #include "crypto/decryption.h"
+#include "crypto/secure_wipe.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ bool AttachReader(EntryReader* reader, ArchiveContext* archive, EntryState* entr
 }
 
 void DetachReader(EntryReader* reader) {
+    // The traditional keys outlive their entry; they go with the reader, and
+    // the input buffer may hold decrypted data.
+    SecureWipe(&reader->cipher, sizeof reader->cipher);
+    if (reader->inputBuffer != nullptr) SecureWipe(reader->inputBuffer, ENTRY_INPUT_BUFFER_SIZE);
     std::free(reader->inputBuffer);
     reader->inputBuffer = nullptr;
     reader->readPosition = READ_POSITION_EMPTY;
