@@ -4,7 +4,8 @@ file(GLOB ZELTO_UI_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/ui/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.rc)
 add_executable(zelto-stub WIN32 ${ZELTO_UI_SOURCES})
 target_include_directories(zelto-stub PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(zelto-stub PRIVATE -Wall -Wextra -fno-exceptions -fno-rtti -Os
+target_compile_options(zelto-stub PRIVATE -Wall -Wextra -fno-exceptions -fno-rtti -fno-threadsafe-statics
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -Os
     -ffunction-sections -fdata-sections)
 target_link_options(zelto-stub PRIVATE -s -Wl,--gc-sections)
 target_link_libraries(zelto-stub PRIVATE zelto_engine)
