@@ -14,6 +14,8 @@
 //   items HWND              child ID CLASS VISIBLE ENABLED CHECKED TEXT ... end
 //   itemrect HWND ID        ok LEFT TOP RIGHT BOTTOM (screen pixels)
 //   icon HWND ID            ok 1 | ok 0           (a static shows an icon)
+//   style HWND ID           ok STYLE EXSTYLE      (hexadecimal; ID 0: the window itself)
+//   place HWND ID           ok LEFT TOP RIGHT BOTTOM (in the client area; ID 0: the client area)
 //   click HWND ID           ok | disabled         (posts a button click)
 //   settext HWND ID TEXT    ok | failed           (the rest of the line; \n \t \\ escapes)
 //   progress HWND ID PERCENT [TEXT]  ok | failed  (the set-text message with a percent)
@@ -183,6 +185,26 @@ void Click(HWND window, HWND item, int id) {
     Answer("ok");
 }
 
+// An item's place in the dialog's client area in pixels; ID 0 gives the
+// client area itself. (Dialog units cannot be converted here: the base
+// units belong to the dialog's process.)
+void Place(HWND dialog, int id) {
+    HWND item = id == 0 ? dialog : GetDlgItem(dialog, id);
+    if (item == nullptr) {
+        Answer("missing");
+        return;
+    }
+    RECT r;
+    if (id == 0) {
+        GetClientRect(dialog, &r);
+    } else {
+        GetWindowRect(item, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    }
+    Answer("ok " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
+           " " + std::to_string(r.bottom));
+}
+
 // Splits off the first word of line; gives it and leaves the rest in line.
 std::string Word(std::string& line) {
     size_t start = line.find_first_not_of(' ');
@@ -226,6 +248,18 @@ bool Run(std::string line) {
             SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &result);
         }
         Answer("ok");
+    } else if (command == "style") {
+        HWND window = ParseWindow(Word(line).c_str());
+        int id = std::atoi(Word(line).c_str());
+        HWND target = id == 0 ? window : GetDlgItem(window, id);
+        char text[64];
+        std::snprintf(text, sizeof text, "ok %08lx %08lx",
+                      static_cast<unsigned long>(GetWindowLongA(target, GWL_STYLE)),
+                      static_cast<unsigned long>(GetWindowLongA(target, GWL_EXSTYLE)));
+        Answer(target ? text : "missing");
+    } else if (command == "place") {
+        HWND window = ParseWindow(Word(line).c_str());
+        Place(window, std::atoi(Word(line).c_str()));
     } else if (command == "windows") {
         EnumWindows(ListTopLevel, 0);
         Answer("end");

@@ -181,6 +181,15 @@ class Driver:
     def has_icon(self, window, item_id):
         return self.ask("icon %d %d" % (window, item_id)) == "ok 1"
 
+    def style(self, window, item_id=0):
+        """(style, extended style) of an item, or of the window itself for 0."""
+        _, style, ex = self.ask("style %d %d" % (window, item_id)).split()
+        return int(style, 16), int(ex, 16)
+
+    def place(self, window, item_id):
+        """(left, top, right, bottom) of an item in the client area; 0: the client area."""
+        return tuple(int(v) for v in self.ask("place %d %d" % (window, item_id)).split()[1:])
+
     def rect(self, window):
         return tuple(int(v) for v in self.ask("rect %d" % window).split()[1:])
 
