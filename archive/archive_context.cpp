@@ -79,7 +79,8 @@ void ArchiveBase::Reset() {
 }
 
 bool ArchiveBase::Prepare() {
-    if (workBuffer == nullptr) workBuffer = static_cast<std::uint8_t*>(std::malloc(WORK_BUFFER_SIZE));
+    if (workBuffer == nullptr)
+        workBuffer = static_cast<std::uint8_t*>(std::malloc(WORK_BUFFER_SIZE));
     if (workBuffer == nullptr) {
         RecordArchiveResult(this, RC_NO_MEMORY);
         return false;

@@ -163,7 +163,8 @@ bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternLi
     if ((ReadLE16(header + CH_VERSION_MADE_BY) >> 8) != HOST_MS_DOS) e.attributes = 0;
     if (e.uncompressedSize == 0 && storedFolderName) e.attributes |= FILE_ATTRIBUTE_BIT_FOLDER;
     if (e.method == METHOD_WINZIP_AES) {
-        const std::uint8_t* aes = FindExtraBlock(extra, extraLength, EXTRA_ID_AES, AES_BLOCK_MIN_SIZE);
+        const std::uint8_t* aes =
+            FindExtraBlock(extra, extraLength, EXTRA_ID_AES, AES_BLOCK_MIN_SIZE);
         if (aes != nullptr) {
             e.encryption = aes[AES_BLOCK_STRENGTH] + 1u;
             e.method = ReadLE16(aes + AES_BLOCK_METHOD);
@@ -216,7 +217,8 @@ std::int64_t CorrectDirectoryOffset(ArchiveContext* a, std::uint64_t* newOffset)
         std::uint64_t stored = ReadLE64(a->zip64EndRecord + ZIP64_END_DIRECTORY_OFFSET);
         *newOffset = static_cast<std::uint64_t>(a->endRecordPos) - size;
         for (int i = 0; i < 8; ++i)
-            a->zip64EndRecord[ZIP64_END_DIRECTORY_OFFSET + i] = static_cast<std::uint8_t>(*newOffset >> (8 * i));
+            a->zip64EndRecord[ZIP64_END_DIRECTORY_OFFSET + i] =
+                static_cast<std::uint8_t>(*newOffset >> (8 * i));
         return static_cast<std::int64_t>(*newOffset - stored);
     }
     std::uint32_t size = ReadLE32(a->endRecord + END_DIRECTORY_SIZE);
@@ -251,7 +253,8 @@ int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList
             if (corrected && !seen) return CountCheck(a);
             return 1;
         }
-        std::uint32_t signature = got >= static_cast<std::int32_t>(SIGNATURE_SIZE) ? ReadLE32(header) : 0;
+        std::uint32_t signature =
+            got >= static_cast<std::int32_t>(SIGNATURE_SIZE) ? ReadLE32(header) : 0;
         if (signature == CENTRAL_HEADER_SIGNATURE) {
             if (got != static_cast<std::int32_t>(CENTRAL_HEADER_SIZE)) {
                 RecordArchiveResult(a, RC_BAD_DATA);  // header cut short by the end of the file

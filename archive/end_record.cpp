@@ -151,6 +151,44 @@ bool ArchiveContext::ReadEndRecord() {
     return true;
 }
 
+namespace {
+
+// Looks for the Zip64 locator in the search window and the Zip64 end record
+// it names. Sets zip64, endRecordPos and the two records when found.
+void FindZip64Records(ArchiveContext* a) {
+    std::int64_t size = FileSize(a->archiveFile);
+    std::int64_t windowStart = 0;
+    std::uint32_t windowLength = 0;
+    if (size < ZIP64_SMALLEST_FILE || !ReadSearchWindow(a, size, &windowStart, &windowLength))
+        return;
+    // The locator lies in front of the end record.
+    std::uint32_t endIndex =
+        static_cast<std::uint32_t>(a->endRecordPos - SIGNATURE_SIZE - windowStart);
+    std::int64_t index = FindLastSignature(a->workBuffer, windowLength, endIndex,
+                                           ZIP64_LOCATOR_SIGNATURE, ZIP64_LOCATOR_SIZE);
+    if (index < 0) return;
+    std::memcpy(a->zip64Locator, a->workBuffer + index, ZIP64_LOCATOR_SIZE);
+    std::int64_t stored =
+        static_cast<std::int64_t>(ReadLE64(a->zip64Locator + LOCATOR_END_RECORD_OFFSET));
+    if (stored >= 0 &&
+        ReadExactly(a->archiveFile, stored, a->zip64EndRecord, ZIP64_END_RECORD_READ_SIZE) &&
+        ReadLE32(a->zip64EndRecord) == ZIP64_END_RECORD_SIGNATURE) {
+        a->zip64 = 1;
+        a->endRecordPos = stored;
+        return;
+    }
+    // The stored offset misses the record: the archive sits behind other
+    // data. Take the record where it lies; the directory reader derives the
+    // offset correction from it.
+    std::int64_t here = FindZip64EndBeforeLocator(a->workBuffer, index);
+    if (here < 0) return;
+    std::memcpy(a->zip64EndRecord, a->workBuffer + here, ZIP64_END_RECORD_READ_SIZE);
+    a->zip64 = 1;
+    a->endRecordPos = windowStart + here;
+}
+
+}  // namespace
+
 void ArchiveContext::CheckZip64() {
     bool markers = ReadLE32(endRecord + END_DIRECTORY_OFFSET) == ZIP64_MARKER_32 ||
                    ReadLE32(endRecord + END_DIRECTORY_SIZE) == ZIP64_MARKER_32 ||
@@ -160,39 +198,13 @@ void ArchiveContext::CheckZip64() {
     // (Python's zipfile past 65,535 entries keeps the real values below the
     // limits); a locator right before the end record shows them, and their
     // values then place the directory when data sits in front of the archive.
-    std::int64_t locatorAt = endRecordPos - static_cast<std::int64_t>(SIGNATURE_SIZE + ZIP64_LOCATOR_SIZE);
+    std::int64_t locatorAt =
+        endRecordPos - static_cast<std::int64_t>(SIGNATURE_SIZE + ZIP64_LOCATOR_SIZE);
     std::uint8_t probe[SIGNATURE_SIZE];
     bool locatorBefore = !markers && locatorAt >= 0 &&
                          ReadExactly(archiveFile, locatorAt, probe, SIGNATURE_SIZE) &&
                          ReadLE32(probe) == ZIP64_LOCATOR_SIGNATURE;
-    if (markers || locatorBefore) {
-        std::int64_t size = FileSize(archiveFile);
-        std::int64_t windowStart = 0;
-        std::uint32_t windowLength = 0;
-        if (size >= ZIP64_SMALLEST_FILE && ReadSearchWindow(this, size, &windowStart, &windowLength)) {
-            // The locator lies in front of the end record.
-            std::uint32_t endIndex = static_cast<std::uint32_t>(endRecordPos - SIGNATURE_SIZE - windowStart);
-            std::int64_t index = FindLastSignature(workBuffer, windowLength, endIndex,
-                                                   ZIP64_LOCATOR_SIGNATURE, ZIP64_LOCATOR_SIZE);
-            if (index >= 0) {
-                std::memcpy(zip64Locator, workBuffer + index, ZIP64_LOCATOR_SIZE);
-                std::int64_t stored = static_cast<std::int64_t>(ReadLE64(zip64Locator + LOCATOR_END_RECORD_OFFSET));
-                std::int64_t here = FindZip64EndBeforeLocator(workBuffer, index);
-                if (stored >= 0 && ReadExactly(archiveFile, stored, zip64EndRecord, ZIP64_END_RECORD_READ_SIZE) &&
-                    ReadLE32(zip64EndRecord) == ZIP64_END_RECORD_SIGNATURE) {
-                    zip64 = 1;
-                    endRecordPos = stored;
-                } else if (here >= 0) {
-                    // The stored offset misses the record: the archive sits
-                    // behind other data. Take the record where it lies; the
-                    // directory reader derives the offset correction from it.
-                    std::memcpy(zip64EndRecord, workBuffer + here, ZIP64_END_RECORD_READ_SIZE);
-                    zip64 = 1;
-                    endRecordPos = windowStart + here;
-                }
-            }
-        }
-    }
+    if (markers || locatorBefore) FindZip64Records(this);
     std::uint32_t firstDisk = zip64 ? ReadLE32(zip64EndRecord + ZIP64_END_DIRECTORY_DISK)
                                     : ReadLE16(endRecord + END_DIRECTORY_DISK);
     multiVolume = firstDisk != 0 ? 1 : 0;

@@ -168,7 +168,8 @@ int SelectEntry(ArchiveContext*, const EntryRecord* entry, const PatternList* in
     return 1;
 }
 
-char* BuildTargetPath(ArchiveContext* archive, const char* name, char* out, std::uint32_t capacity) {
+char* BuildTargetPath(ArchiveContext* archive, const char* name, char* out,
+                      std::uint32_t capacity) {
     if (out == nullptr || capacity == 0) return out;
     char copy[PATH_CAPACITY];
     CopyText(copy, sizeof copy, name);

@@ -95,7 +95,9 @@ void VolumeExtension(const char* archivePath, std::uint32_t n, std::uint32_t las
         return;
     }
     std::uint32_t shown = n + 1;
-    const char* format = shown < ONE_DIGIT_LIMIT ? ".z0%u" : shown < TWO_DIGIT_LIMIT ? ".z%u" : ".%u";
+    const char* format = shown < ONE_DIGIT_LIMIT   ? ".z0%u"
+                         : shown < TWO_DIGIT_LIMIT ? ".z%u"
+                                                   : ".%u";
     FormatText(out, capacity, format, static_cast<unsigned>(shown));
 }
 

@@ -10,7 +10,8 @@
 
 // The label text that marks a spanned medium, followed by its number.
 constexpr char SPANNED_LABEL_MARK[] = "PKBACK#";
-constexpr std::size_t SPANNED_LABEL_NUMBER_START = 7;  // the number is read from the eighth character
+// The number is read from the label's eighth character on.
+constexpr std::size_t SPANNED_LABEL_NUMBER_START = 7;
 constexpr std::size_t VOLUME_LABEL_CAPACITY = 271;
 // AskForVolume's volume arguments when the last volume is wanted.
 constexpr std::int32_t ASK_LAST_VOLUME = -1;

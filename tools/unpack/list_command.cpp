@@ -106,7 +106,8 @@ int RunListCommand(int argc, char** argv) {
     if (code == RC_OK) {
         PatternList* include = NewList(&archive, LIST_KIND_PATTERN);
         EntryList* entries = NewList(&archive, LIST_KIND_ENTRY);
-        if (include != nullptr && entries != nullptr && AddPattern(&archive, include, "*.*") == RC_OK &&
+        if (include != nullptr && entries != nullptr &&
+            AddPattern(&archive, include, "*.*") == RC_OK &&
             archive.ReadDirectory(include, nullptr, nullptr, entries, nullptr) &&
             archive.GetResult() == RC_OK) {
             PrintEntries(entries);
