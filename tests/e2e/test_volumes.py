@@ -6,6 +6,7 @@ import os
 import pty
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 import corpus
@@ -114,7 +115,10 @@ class SpannedMedium(unittest.TestCase):
         for name in ("setup.zip", "setup.z02"):
             with open(os.path.join(self.medium, name), "wb") as f:
                 f.write(b"volume")
-        self.prefix = os.path.join(work, "prefix")
+        # Hard links need the copy on the prefix's own file system.
+        holder = tempfile.mkdtemp(prefix="e2e-spanned-", dir=os.path.dirname(wine_prefix()))
+        self.addCleanup(shutil.rmtree, holder, True)
+        self.prefix = os.path.join(holder, "prefix")
         subprocess.run(["cp", "-al", wine_prefix(), self.prefix], check=True, timeout=300)
         self.addCleanup(self._stop_private_server)
         for name in ("system.reg", "user.reg", "userdef.reg"):
