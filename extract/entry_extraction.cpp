@@ -183,6 +183,14 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
     // Also after a decoding failure: it ends (and wipes) the AES state.
     if (!FinishEntryDecryption(archive->entryReader)) RecordFirstResult(archive, RC_BAD_PASSWORD);
 
+    // Without a check byte a wrong password decrypts to noise, which the
+    // decoder usually rejects before the CRC is reached: that is the same
+    // wrong password, not a damaged archive.
+    if (encryptedWithDescriptor && archive->encryptionKind == ENCRYPTION_TRADITIONAL &&
+        archive->result == RC_BAD_DATA) {
+        archive->result = RC_BAD_PASSWORD;
+    }
+
     if (archive->result == RC_OK) {
         const EntryState& state = archive->entryState;
         // A WinZip AES entry's integrity is its authentication code; its CRC

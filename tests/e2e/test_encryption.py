@@ -129,15 +129,6 @@ def stdin_zip(folder, stored, piped, name="stdin.zip"):
     return out, data
 
 
-def unchecked_deflate(archive):
-    """True when a wrong password can pass the set-up of a deflated entry: traditional
-    encryption with flag bit 3 has no check byte, so the inflater may meet the garbage
-    (RC_BAD_DATA) before the CRC comparison does (RC_BAD_PASSWORD)."""
-    with zipfile.ZipFile(archive) as z:
-        return any(i.flag_bits & 0x9 == 0x9 and i.compress_type == zipfile.ZIP_DEFLATED
-                   for i in z.infolist())
-
-
 SPLIT_SIZE = 65536
 SPLIT_SIGNATURE_SIZE = 4  # PK\x07\x08 opens the first volume (APPNOTE 8.5.3)
 
@@ -230,13 +221,11 @@ class Runs:
                     archive = Corpus.get(label)
                     out = os.path.join(zelto.temp_dir(self), "out")
                     proc = self.extract(archive, out, password)
-                    if password and unchecked_deflate(archive):
-                        self.assertIn(proc.returncode, (EXIT_BAD_PASSWORD, EXIT_BAD_DATA),
-                                      proc.stderr.decode(errors="replace"))
-                    else:
-                        self.assertEqual(EXIT_BAD_PASSWORD, proc.returncode,
-                                         proc.stderr.decode(errors="replace"))
-                        self.assertIn(b"RC_BAD_PASSWORD", proc.stderr)
+                    # Also traditional encryption with flag bit 3 and no check byte,
+                    # where the inflater meets the noise before the CRC does.
+                    self.assertEqual(EXIT_BAD_PASSWORD, proc.returncode,
+                                     proc.stderr.decode(errors="replace"))
+                    self.assertIn(b"RC_BAD_PASSWORD", proc.stderr)
                     if password:
                         self.check_quiet_about_password(proc, password)
                     # the run stops at the first encrypted entry and deletes its file:
@@ -276,11 +265,11 @@ class Runs:
                 self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
                 with open(os.path.join(out, "-"), "rb") as f:
                     self.assertTrue(f.read() == data)
-                # no check byte with flag bit 3: a wrong password passes the set-up, and a
-                # stored entry then fails at the CRC, reported as a bad password
+                # no check byte with flag bit 3: a wrong password passes the set-up and
+                # fails at the CRC or in the inflater, reported as a bad password either way
                 proc = self.extract(archive, os.path.join(folder, "wrong"), "not it")
-                expected = (EXIT_BAD_PASSWORD,) if stored else (EXIT_BAD_PASSWORD, EXIT_BAD_DATA)
-                self.assertIn(proc.returncode, expected, proc.stderr.decode(errors="replace"))
+                self.assertEqual(EXIT_BAD_PASSWORD, proc.returncode,
+                                 proc.stderr.decode(errors="replace"))
                 self.assertFalse(os.path.exists(os.path.join(folder, "wrong", "-")))
 
 
@@ -375,18 +364,39 @@ class PasswordOnATerminal(unittest.TestCase):
             os.close(fd)
         return os.waitstatus_to_exitcode(status), output, prompts
 
+    @staticmethod
+    def wrong_password(archive):
+        """A wrong password that the traditional header check refuses: the check
+        compares one byte, so about one wrong password in 256 passes it and then
+        fails later, as a CRC mismatch, without a second question."""
+        with zipfile.ZipFile(archive) as z:
+            encrypted = [i for i in z.infolist() if i.flag_bits & 1 and i.compress_type != 99]
+            for n in range(1000):
+                candidate = b"wrong%d" % n
+                try:
+                    for info in encrypted:
+                        z.open(info, pwd=candidate).close()
+                except RuntimeError:
+                    return candidate  # refused at the header
+                except Exception:
+                    continue
+                if not encrypted:
+                    return candidate
+        raise AssertionError("no refused password found")
+
     def test_password_flow(self):
         pw = PASSWORD.encode()
-        cases = [
-            # label, answers, exit code, prompts
-            ("right at once", [pw], EXIT_OK, 1),
-            ("wrong, then right", [b"wrong", pw], EXIT_OK, 2),
-            ("empty first answer is tried, then right", [b"", pw], EXIT_OK, 2),
-            ("empty second answer cancels", [b"wrong", b""], EXIT_ABORTED, 2),
-            ("end of input cancels", [None], EXIT_ABORTED, 1),
-        ]
         for label in ("7z-zipcrypto-deflate", "7z-aes256-deflate"):
             archive = Corpus.get(label)
+            wrong = self.wrong_password(archive)
+            cases = [
+                # label, answers, exit code, prompts
+                ("right at once", [pw], EXIT_OK, 1),
+                ("wrong, then right", [wrong, pw], EXIT_OK, 2),
+                ("empty first answer is tried, then right", [b"", pw], EXIT_OK, 2),
+                ("empty second answer cancels", [wrong, b""], EXIT_ABORTED, 2),
+                ("end of input cancels", [None], EXIT_ABORTED, 1),
+            ]
             for what, answers, code, prompts in cases:
                 with self.subTest(archive=label, case=what):
                     out = os.path.join(zelto.temp_dir(self), "out")
