@@ -37,6 +37,12 @@ constexpr ItemText MAIN_DIALOG_TEXTS[] = {
     {IDC_INSTRUCTION, TEXT_INSTRUCTION},
 };
 
+// True while the start button's handler runs; a start command that reaches
+// the dialog through the callbacks' message pump in that time (a click
+// queued before the button was disabled) must not start a second run on the
+// same archive object.
+bool extracting = false;
+
 // Items disabled while a run is in progress; Cancel, the destination field,
 // the browse button and the start-program box stay usable.
 constexpr int ITEMS_DISABLED_DURING_RUN[] = {IDOK, IDHELP, IDC_INFO, IDC_REPLACE_WITHOUT_ASKING};
@@ -150,7 +156,10 @@ void OnBrowse(HWND dialog) {
 bool OnCommand(HWND dialog, int id) {
     switch (id) {
         case IDOK:
+            if (extracting) return true;
+            extracting = true;
             ExtractFromDialog(dialog);
+            extracting = false;
             EndDialog(dialog, IDOK);
             return true;
         case IDCANCEL:

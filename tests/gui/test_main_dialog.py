@@ -79,6 +79,20 @@ class MainDialogTest(gui.GuiTest, unittest.TestCase):
         self.assertEqual(self.read(os.path.join(self.dir, "docs", "guide.txt")), b"A guide.\r\n")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "x")))
 
+    def test_a_start_queued_during_the_run_starts_no_second_run(self):
+        texts = gui.read_texts("en")
+        exe = self.make_exe("twice.exe", {"big.bin": os.urandom(1 << 20), "after.txt": "after"},
+                            compression=zipfile.ZIP_STORED)
+        stub, window = self.start(exe)
+        d = self.driver
+        # The second click waits in the queue until the run's message pump.
+        d.click(window, START)
+        d.click(window, START)
+        box = d.wait(texts[50])
+        self.assertEqual(d.text(box, MESSAGE_BOX_TEXT), texts[13].replace("%s", "twice.exe").replace("%lu", "2"))
+        d.click(box, IDOK)
+        self.assertEqual(stub.exit_code(), 0)
+
     def test_cancel_before_a_run_ends_with_0_and_no_message(self):
         exe = self.make_exe("early.exe", FILES)
         stub, window = self.start(exe)
