@@ -10,6 +10,7 @@
 #include "paths/placeholders.h"
 #include "paths/system_folders.h"
 #include "paths/temp_name.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -146,16 +147,15 @@ std::string NameFor(const std::string& folder, std::uint32_t second) {
 class TempNames : public ::testing::Test {
 protected:
     void SetUp() override {
-        char temp[PATH_CAPACITY];
-        GetTempFolder(temp, sizeof temp);
-        folder = std::string(temp) + "zelto-tempname-" + std::to_string(reinterpret_cast<std::uintptr_t>(this) % 100000) + "\\";
-        ASSERT_TRUE(CreatePath(folder.c_str()));
+        // A fresh folder each run: names left by an earlier run would count as taken.
+        folder = temp.Join("");
         g_clockCalls = 0;
         g_clockSecond = 1000;
         SetTempNameClock(SteppingClock);
     }
     void TearDown() override { SetTempNameClock(nullptr); }
-    std::string folder;
+    TempFolder temp;
+    std::string folder;  // with its trailing backslash
 };
 
 TEST_F(TempNames, FreeNameOnTheFirstTry) {
