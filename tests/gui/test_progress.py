@@ -61,8 +61,14 @@ class ProgressTest(gui.GuiTest, unittest.TestCase):
         self.assertEqual(stub.exit_code(), 0)
 
     def test_bar_half_way_through_an_entry_when_a_volume_is_missing(self):
-        texts = gui.read_texts("en")
-        work = os.path.join(self.dir, "set")
+        for lang in ("en", "de"):
+            with self.subTest(lang=lang):
+                self.half_way(lang)
+
+    def half_way(self, lang):
+        texts = gui.read_texts(lang)
+        base = os.path.join(self.dir, lang)
+        work = os.path.join(base, "set")
         os.makedirs(work)
         with open(os.path.join(work, "a.txt"), "w") as f:
             f.write("first")
@@ -71,24 +77,24 @@ class ProgressTest(gui.GuiTest, unittest.TestCase):
             f.write(big)
         # Stored, in volumes of 128 KiB: big.bin starts in the first and ends in the last.
         subprocess.run(["zip", "-q", "-0", "-s", "128k", "set.zip", "a.txt", "big.bin"], cwd=work, check=True)
-        exe, _ = gui.split_executable(self, self.dir, "run.exe", {"dummy.txt": "d"})
-        shutil.copy(os.path.join(work, "set.zip"), os.path.join(self.dir, "run.zip"))
-        shutil.copy(os.path.join(work, "set.z01"), os.path.join(self.dir, "run.z01"))
-        disk2 = os.path.join(self.dir, "disk2")
+        exe, _ = gui.split_executable(self, base, "run.exe", {"dummy.txt": "d"}, "--lang", lang)
+        shutil.copy(os.path.join(work, "set.zip"), os.path.join(base, "run.zip"))
+        shutil.copy(os.path.join(work, "set.z01"), os.path.join(base, "run.z01"))
+        disk2 = os.path.join(base, "disk2")
         os.makedirs(disk2)
         shutil.copy(os.path.join(work, "set.z02"), os.path.join(disk2, "run.z02"))
 
         stub = gui.Stub(self, exe)
         d = self.driver
         window = d.wait(self.main_caption(exe))
-        d.set_text(window, 1002, gui.zelto.windows_path(os.path.join(self.dir, "out")))
+        d.set_text(window, 1002, gui.zelto.windows_path(os.path.join(base, "out")))
         d.click(window, START)
         prompt = d.wait(texts[27])
         self.assertEqual(d.owner(prompt), window)
-        first = gui.zelto.windows_path(self.dir) + "\\"
+        first = gui.zelto.windows_path(base) + "\\"
         self.assertEqual(d.text(prompt, MEDIUM_PROMPT), texts[28].replace("%u", "2").replace("%s", first))
-        png, width, height = self.bar_shot(window, "progress-during-run")
-        d.screenshot(window, "main-during-run")
+        png, width, height = self.bar_shot(window, "progress-during-run-%s" % lang)
+        d.screenshot(window, "main-during-run-%s" % lang)
         bar, background = gui.pixel(png, 3, height // 2), gui.pixel(png, width - 4, height // 2)
         self.assertNotEqual(bar, background)
         self.assertEqual(gui.pixel(png, width // 8, height // 2), bar)
@@ -99,7 +105,7 @@ class ProgressTest(gui.GuiTest, unittest.TestCase):
         self.assertEqual(d.text(box, MESSAGE_BOX_TEXT), texts[13].replace("%s", "run.exe").replace("%lu", "2"))
         d.click(box, IDOK)
         self.assertEqual(stub.exit_code(), 0)
-        self.assertEqual(self.read(os.path.join(self.dir, "out", "big.bin")), big)
+        self.assertEqual(self.read(os.path.join(base, "out", "big.bin")), big)
 
 
 if __name__ == "__main__":
