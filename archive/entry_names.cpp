@@ -81,21 +81,30 @@ void CleanEntryName(char* name, std::uint32_t capacity) {
     if (name == nullptr || capacity == 0) return;
     char work[PATH_CAPACITY];
     CopyText(work, sizeof work, name);
-    std::size_t scan = 0;
-    for (;;) {
-        char* found = std::strstr(work + scan, "..");
-        if (found == nullptr) break;
-        std::size_t at = static_cast<std::size_t>(found - work);
-        char after = work[at + 2];
-        if (IsSeparator(after)) {
-            RemoveAt(work, at, 3);
-        } else if (at > 0 && IsSeparator(work[at - 1])) {
-            RemoveAt(work, at, 2);
-        } else if (at == 0 && after == '\0') {
-            // A name that is ".." alone would be the destination's parent.
-            RemoveAt(work, at, 2);
-        } else {
-            scan = at + 2;
+    // A removal can turn a ".." that the scan has passed into a parent
+    // component ('....\x' leaves '..\x'), so the scan starts again until a
+    // pass removes nothing.
+    for (bool removed = true; removed;) {
+        removed = false;
+        std::size_t scan = 0;
+        for (;;) {
+            char* found = std::strstr(work + scan, "..");
+            if (found == nullptr) break;
+            std::size_t at = static_cast<std::size_t>(found - work);
+            char after = work[at + 2];
+            if (IsSeparator(after)) {
+                RemoveAt(work, at, 3);
+                removed = true;
+            } else if (at > 0 && IsSeparator(work[at - 1])) {
+                RemoveAt(work, at, 2);
+                removed = true;
+            } else if (at == 0 && after == '\0') {
+                // A name that is ".." alone would be the destination's parent.
+                RemoveAt(work, at, 2);
+                removed = true;
+            } else {
+                scan = at + 2;
+            }
         }
     }
     while (work[0] == '.' && IsSeparator(work[1])) RemoveAt(work, 0, 2);

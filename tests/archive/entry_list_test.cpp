@@ -21,6 +21,10 @@ TEST(CleanEntryName, Examples) {
         {"x/../../y", "x/y"},         {"a\\..", "a\\"},     {"..", ""},
         {"a<b>c\"d*e\x01" "f", "a_b_c_d_e_f"},              {"", ""},
         {"caf\xE9\\\xFF", "caf\xE9\\\xFF"},  // bytes 128 to 255 stay
+        // A removal must not leave a parent component behind an earlier ".."
+        // (found by fuzzing: "..../" shrinks to "../").
+        {"....\\x", "..x"},         {"....//x", "x"},     {"..../..\\..x", "....x"},
+        {"....//\xC3/@..\\a|b/..", "\xC3/@a_b/"},
     };
     for (const Case& c : cases) {
         char name[PATH_CAPACITY];
