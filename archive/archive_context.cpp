@@ -54,6 +54,8 @@ void ResetEndRecordState(ArchiveContext* a) {
     a->entriesExpected = 0;
     a->endRecordLoaded = 0;
     a->zip64 = 0;
+    a->offsetVolume = 0;
+    a->volumeDataStart = 0;
 }
 
 // --- ArchiveBase -------------------------------------------------------------

@@ -108,6 +108,10 @@ public:
     std::uint64_t entriesExpected;
     std::uint32_t endRecordLoaded;
     std::uint32_t zip64;
+    // Where the ZIP data begins in the file of a volume that carries something
+    // in front of it (the last volume glued behind the stub); 0 elsewhere.
+    std::uint32_t offsetVolume;
+    std::int64_t volumeDataStart;
     std::uint8_t* inflateWindow;
     EntryReader* entryReader;
     InflateState inflateState;

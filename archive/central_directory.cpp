@@ -270,6 +270,11 @@ int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList
         std::uint64_t newOffset = 0;
         correction = CorrectDirectoryOffset(a, &newOffset);
         corrected = true;
+        if (correctedVolume != ALL_VOLUMES && correction > 0) {
+            // Data that runs on into this volume continues behind what is in front of it.
+            a->offsetVolume = correctedVolume;
+            a->volumeDataStart = correction;
+        }
         std::int64_t position = static_cast<std::int64_t>(newOffset);
         if (position < 0) {
             RecordArchiveResult(a, RC_BAD_DATA);  // a directory larger than what precedes its end

@@ -192,6 +192,13 @@ bool OpenVolume(ArchiveContext* a, std::uint32_t n) {
         RecordArchiveResult(a, RC_ACCESS_DENIED);
         return false;
     }
+    // A volume is read on from the start of its ZIP data: for the last volume
+    // behind the stub that is past the stub and its block, not offset 0.
+    if (a->volumeDataStart > 0 && n == a->offsetVolume &&
+        FileSeek(a->archiveFile, a->volumeDataStart, SEEK_FROM_START) != a->volumeDataStart) {
+        RecordArchiveResult(a, RC_ACCESS_DENIED);
+        return false;
+    }
     return true;
 }
 

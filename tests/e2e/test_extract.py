@@ -81,6 +81,41 @@ class PeerComparison:
         self.assertEqual(0, proc.returncode, proc.stderr.decode(errors="replace"))
         self.assertEqual(extract_corpus.tree_snapshot(reference),
                          extract_corpus.tree_snapshot(os.path.join(folder, "ours")))
+        # The last volume behind the stub, the others beside it as setup.z01...:
+        # data running on into the executable continues behind the stub.
+        exe = split_set_behind_stub(archive, os.path.join(folder, "glued"))
+        proc = self.run_extract(exe, os.path.join(folder, "glued-out"))
+        self.assertEqual(0, proc.returncode, proc.stderr.decode(errors="replace"))
+        self.assertEqual(extract_corpus.tree_snapshot(reference),
+                         extract_corpus.tree_snapshot(os.path.join(folder, "glued-out")))
+
+
+def split_set_behind_stub(last_volume, folder, pack_options=()):
+    """setup.exe (the stub with the last volume) and setup.z01... beside it."""
+    os.makedirs(folder, exist_ok=True)
+    for volume in corpus.split_volumes(last_volume)[:-1]:
+        shutil.copy(volume, os.path.join(folder, "setup" + os.path.splitext(volume)[1]))
+    exe = os.path.join(folder, "setup.exe")
+    if pack_options:
+        subprocess.run([zelto.PACK, "--stub", zelto.STUB] + list(pack_options)
+                       + [last_volume, "-o", exe], check=True, capture_output=True)
+        return exe
+    return corpus.pack_behind_stub(last_volume, exe)
+
+
+@unittest.skipUnless(os.path.exists(zelto.PACK) and os.path.exists(zelto.STUB),
+                     "zelto-pack or the stub not built")
+class StubSplitSet(unittest.TestCase):
+    def test_unattended_stub_extracts_split_set_into_its_folder(self):
+        folder = zelto.temp_dir(self)
+        archive = corpus.info_zip_split(folder)
+        exe = split_set_behind_stub(archive, os.path.join(folder, "run"), ["--unattended"])
+        proc = zelto.run_wine([exe], cwd=os.path.dirname(exe), timeout=WINE_TIMEOUT)
+        self.assertEqual(0, proc.returncode, proc.stderr.decode(errors="replace"))
+        extracted = {name: data for name, data in
+                     extract_corpus.tree_snapshot(os.path.dirname(exe)).items()
+                     if not name.startswith("setup.")}
+        self.assertEqual(extract_corpus.tree_snapshot(os.path.join(folder, "tree")), extracted)
 
 
 @unittest.skipUnless(have_native(), "native zelto-unpack not built")

@@ -204,6 +204,22 @@ bool StartsWithZipSignature(const std::string& path) {
     return false;
 }
 
+// The last volume of a split set begins in the middle of some entry's data;
+// what marks it as ZIP is the end record near its end (22 bytes plus a
+// comment of at most 65535, APPNOTE 4.3.16).
+constexpr std::streamoff END_RECORD_REACH = 22 + 65535;
+
+bool EndsWithEndRecord(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::streamoff size = in.tellg();
+    if (size < 22) return false;
+    std::streamoff reach = size < END_RECORD_REACH ? size : END_RECORD_REACH;
+    std::string tail(static_cast<std::size_t>(reach), '\0');
+    in.seekg(size - reach);
+    if (!in.read(&tail[0], reach)) return false;
+    return tail.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
+}
+
 }  // namespace
 
 int RunPack(PackRequest r) {
@@ -213,7 +229,8 @@ int RunPack(PackRequest r) {
     bool folderInput = fs::is_directory(status);
     if (!folderInput) {
         if (!fs::is_regular_file(status)) return Report(BadInput("input is neither a file nor a folder: " + r.input));
-        if (!StartsWithZipSignature(r.input)) return Report(BadInput("input is not a ZIP archive: " + r.input));
+        if (!StartsWithZipSignature(r.input) && !EndsWithEndRecord(r.input))
+            return Report(BadInput("input is not a ZIP archive: " + r.input));
         if (r.passwordGiven || r.zip.store || r.zip.level != 0)
             return Report(BadInput("--password, --store and --level apply only to a folder input; "
                                    "a .zip input is copied as it is"));
