@@ -8,7 +8,6 @@ failing entry; the password never appears in the output. On a terminal the
 password is asked for without echo, again after a failure, and an empty
 second answer or the end of input cancels."""
 import os
-import pty
 import re
 import select
 import shutil
@@ -326,43 +325,23 @@ class PasswordOnATerminal(unittest.TestCase):
             select.select([], [], [], 0.01)
 
     def run_on_terminal(self, args, answers, timeout=120):
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.execv(zelto.UNPACK, [zelto.UNPACK] + args)
-        output = b""
         pending = list(answers)
-        prompts = 0
-        deadline = time.monotonic() + timeout
-        try:
-            while time.monotonic() < deadline:
-                ready, _, _ = select.select([fd], [], [], 1.0)
-                if not ready:
-                    continue
-                try:
-                    chunk = os.read(fd, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                output += chunk
-                if len(PROMPT.findall(output)) > prompts and output.rstrip().endswith(b":"):
-                    prompts += 1
-                    # The answer goes in once echo is off: input typed before that is
-                    # echoed, and the switch to no echo may flush it.
-                    self.wait_for_echo_off(fd)
-                    if pending:
-                        answer = pending.pop(0)
-                        if answer is None:
-                            os.write(fd, b"\x04")  # end of input
-                        else:
-                            os.write(fd, answer + b"\n")
-            else:
-                os.kill(pid, 9)
-                self.fail("no end within %d s: %r" % (timeout, output))
-        finally:
-            _, status = os.waitpid(pid, 0)
-            os.close(fd)
-        return os.waitstatus_to_exitcode(status), output, prompts
+        prompts = [0]
+
+        def respond(output, fd):
+            if len(PROMPT.findall(output)) > prompts[0] and output.rstrip().endswith(b":"):
+                prompts[0] += 1
+                # The answer goes in once echo is off: input typed before that is
+                # echoed, and the switch to no echo may flush it.
+                self.wait_for_echo_off(fd)
+                if pending:
+                    answer = pending.pop(0)
+                    os.write(fd, b"\x04" if answer is None else answer + b"\n")  # ^D: end of input
+
+        status, output = zelto.run_on_terminal([zelto.UNPACK] + args, respond, timeout)
+        if status is None:
+            self.fail("no end within %d s: %r" % (timeout, output))
+        return status, output, prompts[0]
 
     @staticmethod
     def wrong_password(archive):

@@ -4,11 +4,8 @@ plain and behind the stub, natively and under wine; and the command's own
 behaviour: exit codes, existing files, terminal lines, a test run that
 writes nothing."""
 import os
-import pty
-import select
 import shutil
 import subprocess
-import time
 import unittest
 import zipfile
 
@@ -288,35 +285,18 @@ class OnATerminal(unittest.TestCase):
     def run_on_terminal(self, args, answers, prompt=b"[q]uit: ", timeout=60):
         """Gives the exit code and everything the terminal showed; each answer
         is typed once its prompt has appeared."""
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.execv(zelto.UNPACK, [zelto.UNPACK] + args)
-        output = b""
         pending = list(answers)
-        answered = 0
-        deadline = time.monotonic() + timeout
-        try:
-            while time.monotonic() < deadline:
-                ready, _, _ = select.select([fd], [], [], 1.0)
-                if not ready:
-                    continue
-                try:
-                    chunk = os.read(fd, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                output += chunk
-                if pending and output.count(prompt) > answered:
-                    answered += 1
-                    os.write(fd, pending.pop(0) + b"\n")
-            else:
-                os.kill(pid, 9)
-                self.fail("no end within %d s: %r" % (timeout, output))
-        finally:
-            _, status = os.waitpid(pid, 0)
-            os.close(fd)
-        return os.waitstatus_to_exitcode(status), output
+        answered = [0]
+
+        def respond(output, fd):
+            if pending and output.count(prompt) > answered[0]:
+                answered[0] += 1
+                os.write(fd, pending.pop(0) + b"\n")
+
+        status, output = zelto.run_on_terminal([zelto.UNPACK] + args, respond, timeout)
+        if status is None:
+            self.fail("no end within %d s: %r" % (timeout, output))
+        return status, output
 
     def setUp(self):
         self.folder = zelto.temp_dir(self)

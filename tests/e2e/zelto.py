@@ -42,3 +42,40 @@ def temp_dir(test_case):
     d = tempfile.TemporaryDirectory(prefix="zelto-e2e-")
     test_case.addCleanup(d.cleanup)
     return d.name
+
+
+def run_on_terminal(args, respond, timeout=60):
+    """Runs a program on a pseudo-terminal. After each chunk the terminal
+    shows, respond(output so far, terminal fd) may type answers with
+    os.write. Gives (exit code, output); the exit code is None when the
+    program had not ended within timeout (it is then killed)."""
+    import pty
+    import select
+    import time
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(args[0], list(args))
+    output = b""
+    ended = False
+    deadline = time.monotonic() + timeout
+    try:
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([fd], [], [], 1.0)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                ended = True
+                break
+            if not chunk:
+                ended = True
+                break
+            output += chunk
+            respond(output, fd)
+        if not ended:
+            os.kill(pid, 9)
+    finally:
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+    return (os.waitstatus_to_exitcode(status) if ended else None), output
