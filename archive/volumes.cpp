@@ -139,44 +139,32 @@ int LocateVolume(ArchiveContext* a, std::uint32_t n, std::uint32_t last, char* o
     BuildCandidates(base, extension, &c);
     bool hasPrompt = a->callbacks.askForVolume.function != nullptr;
     std::int32_t shown = static_cast<std::int32_t>(n + 1);
-    const char* accepted = nullptr;
 
-    if (IsRemovableDrive(c.base)) {
-        accepted = AcceptSpanned(c, n, false);
-        while (accepted == nullptr) {
-            if (!hasPrompt) {
-                RecordArchiveResult(a, RC_VOLUME_MISSING);
-                return 0;
-            }
-            char buffer[PATH_CAPACITY];
+    // Spanned media are told apart by their labels, split files by their names;
+    // the question and the folder the answer gives are handled alike.
+    const bool spanned = IsRemovableDrive(c.base);
+    const char* accepted = spanned ? AcceptSpanned(c, n, false) : AcceptSplit(c, n);
+    while (accepted == nullptr) {
+        if (!hasPrompt) {
+            RecordArchiveResult(a, RC_VOLUME_MISSING);
+            return 0;
+        }
+        char buffer[PATH_CAPACITY];
+        if (spanned) {
             GetRootPath(c.base, buffer, sizeof buffer);
             std::size_t length = std::strlen(buffer);
             if (length > 0 && buffer[length - 1] == '\\') buffer[length - 1] = '\0';  // 'A:'
-            if (AskForVolume(a, buffer, shown) != 1) {
-                RecordArchiveResult(a, RC_ABORTED);
-                return 0;
-            }
-            char chosen[PATH_CAPACITY];
-            JoinFolder(buffer, keptName, chosen);
-            BuildCandidates(chosen, extension, &c);
-            accepted = AcceptSpanned(c, n, true);
-        }
-    } else {
-        while ((accepted = AcceptSplit(c, n)) == nullptr) {
-            if (!hasPrompt) {
-                RecordArchiveResult(a, RC_VOLUME_MISSING);
-                return 0;
-            }
-            char buffer[PATH_CAPACITY];
+        } else {
             CopyText(buffer, sizeof buffer, c.replaced);
-            if (AskForVolume(a, buffer, shown) != 1) {
-                RecordArchiveResult(a, RC_ABORTED);
-                return 0;
-            }
-            char chosen[PATH_CAPACITY];
-            JoinFolder(buffer, keptName, chosen);
-            BuildCandidates(chosen, extension, &c);
         }
+        if (AskForVolume(a, buffer, shown) != 1) {
+            RecordArchiveResult(a, RC_ABORTED);
+            return 0;
+        }
+        char chosen[PATH_CAPACITY];
+        JoinFolder(buffer, keptName, chosen);
+        BuildCandidates(chosen, extension, &c);
+        accepted = spanned ? AcceptSpanned(c, n, true) : AcceptSplit(c, n);
     }
     CopyText(out, capacity, accepted);
     return 1;
