@@ -1,0 +1,229 @@
+// Fuzz target of a whole extraction: each input is an archive file, opened
+// and extracted with folders kept into a fresh destination, as a run does,
+// with callbacks that answer every question at once and always alike. Beyond
+// the sanitizers' checks it enforces what a hostile archive must never break:
+// - nothing appears outside the destination (the work folder around it is
+//   walked after each run, and the folders above it are checked by mode);
+// - when the run fails inside an entry, no file of that entry is left;
+// - the run ends: the output is capped by the progress callback, which
+//   cancels past OUTPUT_LIMIT bytes, so a deflate bomb costs bounded time.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "archive/archive_context.h"
+#include "archive/entry_list.h"
+#include "paths/host_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Beyond this much output an input only costs time and disk.
+constexpr std::uint64_t OUTPUT_LIMIT = 16u << 20;
+// The password the seeds were encrypted with (make_seeds.py).
+constexpr char SEED_PASSWORD[] = "secret";
+// ConfirmOverwrite's answer for "replace".
+constexpr int REPLACE_ANSWER_REPLACE = 0;
+
+// The work folder holds the input and, three levels down, the destination,
+// so that an entry climbing one or two levels out still lands inside the
+// walked folder: root/input.zip, root/outer/inner/dest/...
+struct Layout {
+    fs::path root;
+    fs::path input;
+    fs::path outer;
+    fs::path inner;
+    fs::path destination;
+};
+
+// The work folder is made once per process; the name is taken by creating
+// it, so parallel workers never share one.
+const Layout& Folders() {
+    static const Layout layout = [] {
+        Layout l;
+        std::error_code error;
+        fs::path base = fs::temp_directory_path(error);
+        if (error) base = fs::current_path();
+        const auto stamp = static_cast<unsigned long long>(
+            std::chrono::steady_clock::now().time_since_epoch().count());
+        for (unsigned attempt = 0; l.root.empty() && attempt < 100000; ++attempt) {
+            fs::path candidate = base / ("zelto-fuzz-extract-" + std::to_string(stamp) + "-" +
+                                         std::to_string(attempt));
+            if (fs::create_directory(candidate, error) && !error) l.root = candidate;
+        }
+        l.input = l.root / "input.zip";
+        l.outer = l.root / "outer";
+        l.inner = l.outer / "inner";
+        l.destination = l.inner / "dest";
+        return l;
+    }();
+    return layout;
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Read-only files and folders left by an entry's attributes would block the removal.
+void RemoveTree(const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) return;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+    for (auto it = fs::recursive_directory_iterator(path, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(path, error);
+    if (fs::exists(fs::symlink_status(path, error))) Fail("cannot clear the work folder", path.string());
+}
+
+void RemoveWorkFolder() { RemoveTree(Folders().root); }
+
+fs::perms ModeOf(const fs::path& path) {
+    std::error_code error;
+    return fs::status(path, error).permissions();
+}
+
+// What the callbacks saw during one run.
+struct RunLog {
+    std::uint64_t produced;
+    int passwordsAsked;
+    bool entryStarted;
+    char lastTarget[PATH_CAPACITY];
+};
+RunLog runLog;
+// The archive of the current run, for the callbacks.
+const ArchiveContext* currentArchive = nullptr;
+
+int OnFileStarting(std::uint32_t, const char*, const char* targetPath) {
+    runLog.entryStarted = true;
+    std::strncpy(runLog.lastTarget, targetPath, sizeof runLog.lastTarget - 1);
+    runLog.lastTarget[sizeof runLog.lastTarget - 1] = '\0';
+    return 1;
+}
+
+// The seed password once per run, then a cancel: a wrong password costs one
+// more question, never an endless loop.
+int OnAskForPassword(std::uint32_t, const char*, char* answer, const char*) {
+    if (runLog.passwordsAsked++ > 0) return 0;
+    std::strcpy(answer, SEED_PASSWORD);
+    return 1;
+}
+
+int OnFileProgress(std::uint32_t, std::uint32_t, std::uint32_t chunkSize) {
+    runLog.produced += chunkSize;
+    return runLog.produced > OUTPUT_LIMIT ? 0 : 1;
+}
+
+int OnConfirmOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) { return REPLACE_ANSWER_REPLACE; }
+
+// Cancels. Asked with no output file open, the prompt is for the next
+// entry's volume, before that entry is announced: the run then fails behind
+// the last announced entry, which stays complete.
+int OnAskForVolume(std::uint32_t, char*, std::uint32_t, std::int32_t, std::int32_t) {
+    if (currentArchive->outputFile == INVALID_FILE_HANDLE) runLog.entryStarted = false;
+    return 0;
+}
+
+UiCallbacks AutomaticAnswers() {
+    UiCallbacks table;
+    std::memset(&table, 0, sizeof table);
+    table.fileStarting.function = OnFileStarting;
+    table.askForPassword.function = OnAskForPassword;
+    table.fileProgress.function = OnFileProgress;
+    table.confirmOverwrite.function = OnConfirmOverwrite;
+    table.askForVolume.function = OnAskForVolume;
+    return table;
+}
+
+// Everything below root must be the input, a folder on the way to the
+// destination, or inside the destination.
+void CheckNothingOutside(const Layout& l) {
+    const std::string inside = l.destination.string() + static_cast<char>(fs::path::preferred_separator);
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(l.root, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path& p = it->path();
+        if (p == l.input || p == l.outer || p == l.inner || p == l.destination) continue;
+        if (p.string().compare(0, inside.size(), inside) == 0) continue;
+        Fail("written outside the destination", p.string());
+    }
+}
+
+// Codes recorded before the failing entry was announced: no file of it exists.
+bool FailedBeforeEntryStarted(ResultCode result) {
+    return result == RC_TARGET_IS_ARCHIVE || result == RC_VOLUME_MISSING;
+}
+
+void CheckFailedEntryRemoved(ResultCode result) {
+    if (result == RC_OK || !runLog.entryStarted || FailedBeforeEntryStarted(result)) return;
+    char host[PATH_CAPACITY];
+    ToHostPath(runLog.lastTarget, host, sizeof host);
+    std::error_code error;
+    // A folder of that name may stand there (a file entry over a folder entry).
+    if (fs::is_regular_file(fs::symlink_status(host, error)))
+        Fail("the failed entry's file was left behind", std::string(host) + " (result " +
+                                                            std::to_string(result) + ")");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Layout& l = Folders();
+    if (l.root.empty()) Fail("cannot make a work folder", "");
+    // Registered after the layout exists, so it runs before the layout goes.
+    static const bool removedAtExit = std::atexit(RemoveWorkFolder) == 0;
+    (void)removedAtExit;
+    std::error_code error;
+    RemoveTree(l.destination);
+    fs::create_directories(l.destination, error);
+    if (error) Fail("cannot make the destination", l.destination.string());
+    const fs::perms modes[] = {ModeOf(l.root), ModeOf(l.outer), ModeOf(l.inner)};
+
+    std::FILE* f = std::fopen(l.input.string().c_str(), "wb");
+    if (f == nullptr) Fail("cannot write the input", l.input.string());
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    char inputPath[PATH_CAPACITY];
+    char destination[PATH_CAPACITY];
+    ToEnginePath(l.input.string().c_str(), inputPath, sizeof inputPath);
+    ToEnginePath(l.destination.string().c_str(), destination, sizeof destination);
+
+    std::memset(&runLog, 0, sizeof runLog);
+    const UiCallbacks table = AutomaticAnswers();
+    ArchiveContext archive;
+    currentArchive = &archive;
+    archive.SetUiCallbacks(&table);
+    ResultCode result = archive.Open(inputPath);
+    if (result == RC_OK) {
+        ExtractOptions options;
+        std::memset(&options, 0, sizeof options);
+        options.size = EXTRACT_OPTIONS_SIZE;
+        options.keepFolders = 1;
+        std::strcpy(options.destination, destination);
+        archive.SetOptions(OPTIONS_KIND_EXTRACT, &options);
+        PatternList* include = NewList(&archive, LIST_KIND_PATTERN);
+        if (include == nullptr || AddPattern(&archive, include, "*.*") != RC_OK) Fail("no pattern list", "");
+        archive.Extract(include, nullptr, nullptr);
+        result = archive.GetResult();
+        FreeList(&archive, include);
+        if (runLog.produced > OUTPUT_LIMIT + (1u << 20) && result != RC_ABORTED)
+            Fail("the run went on past the output limit", std::to_string(runLog.produced));
+    }
+    archive.Close();
+    currentArchive = nullptr;
+
+    CheckNothingOutside(l);
+    if (ModeOf(l.root) != modes[0] || ModeOf(l.outer) != modes[1] || ModeOf(l.inner) != modes[2])
+        Fail("attributes changed outside the destination", l.root.string());
+    CheckFailedEntryRemoved(result);
+    return 0;
+}
