@@ -13,6 +13,9 @@
 
 namespace {
 
+// '\..' at the end of a target path.
+constexpr std::size_t PARENT_TAIL_LENGTH = 3;
+
 char* DuplicateText(const char* text) {
     std::size_t length = std::strlen(text);
     if (length > PATH_CAPACITY - 1) length = PATH_CAPACITY - 1;
@@ -183,6 +186,11 @@ char* BuildTargetPath(ArchiveContext* archive, const char* name, char* out,
     std::size_t length = std::strlen(out);
     if (length > 0 && out[length - 1] != '\\') AppendText(out, capacity, "\\");
     AppendText(out, capacity, part);
+    // A cleaned name can still begin with ".." ('..abc' is a file name); cut
+    // right behind those dots, the target would be the destination's parent.
+    std::size_t end = std::strlen(out);
+    if (end >= PARENT_TAIL_LENGTH && std::strcmp(out + end - PARENT_TAIL_LENGTH, "\\..") == 0)
+        out[end - PARENT_TAIL_LENGTH + 1] = '\0';
     ReplaceForbiddenCharacters(out);
     return out;
 }

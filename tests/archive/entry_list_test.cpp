@@ -160,6 +160,27 @@ TEST(BuildTargetPath, DestinationAndFolders) {
     EXPECT_STREQ(small, "C:\\out\\docs");  // cut at the capacity
 }
 
+// A name that keeps a leading ".." ('..abc' is a file name) must not be cut
+// right behind its dots: the target would be the destination's parent, whose
+// attributes a folder entry then sets.
+TEST(BuildTargetPath, CutNeverEndsInParentComponent) {
+    for (std::uint32_t keepFolders : {0u, 1u}) {
+        ArchiveContext a;
+        SetDestination(&a, "C:\\out", keepFolders);
+        char small[10];  // room for "C:\out\" and two more characters
+        BuildTargetPath(&a, "..abc", small, sizeof small);
+        EXPECT_STREQ(small, "C:\\out\\") << keepFolders;
+    }
+    ArchiveContext a;
+    SetDestination(&a, "C:\\out", 1);
+    char small[10];
+    BuildTargetPath(&a, "..\\x", small, sizeof small);  // the same for an uncleaned name
+    EXPECT_STREQ(small, "C:\\out\\");
+    char out[PATH_CAPACITY];
+    BuildTargetPath(&a, "..abc", out, sizeof out);  // uncut, the name stays
+    EXPECT_STREQ(out, "C:\\out\\..abc");
+}
+
 struct Recorded {
     std::string name;
     std::string target;
