@@ -164,6 +164,10 @@ bool FailedBeforeEntryStarted(ResultCode result) {
 
 void CheckFailedEntryRemoved(ResultCode result) {
     if (result == RC_OK || !runLog.entryStarted || FailedBeforeEntryStarted(result)) return;
+    // A folder entry's target ends in '\' and it leaves no file; a file of that
+    // name without the '\' is an earlier entry's and stays.
+    const std::size_t length = std::strlen(runLog.lastTarget);
+    if (length > 0 && runLog.lastTarget[length - 1] == '\\') return;
     char host[PATH_CAPACITY];
     ToHostPath(runLog.lastTarget, host, sizeof host);
     std::error_code error;
