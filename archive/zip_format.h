@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "archive/little_endian.h"
+
 // Signatures (APPNOTE 4.3.12, 4.3.16, 4.3.14, 4.3.15).
 constexpr std::uint32_t CENTRAL_HEADER_SIGNATURE = 0x02014B50;
 constexpr std::uint32_t END_RECORD_SIGNATURE = 0x06054B50;
@@ -89,17 +91,3 @@ constexpr std::uint32_t UNICODE_PATH_NAME_CRC = 5;
 constexpr std::uint32_t UNICODE_PATH_NAME = 9;
 constexpr std::uint8_t UNICODE_PATH_VERSION_1 = 1;
 
-inline std::uint16_t ReadLE16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t ReadLE32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::uint64_t ReadLE64(const std::uint8_t* p) {
-    return static_cast<std::uint64_t>(ReadLE32(p)) |
-           (static_cast<std::uint64_t>(ReadLE32(p + 4)) << 32);
-}
-inline void WriteLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}

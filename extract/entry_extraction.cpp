@@ -9,6 +9,7 @@
 #include "crypto/decryption.h"
 #include "extract/crc32.h"
 #include "extract/inflate.h"
+#include "archive/little_endian.h"
 #include "extract/record_result.h"
 #include "paths/path_utils.h"
 
@@ -26,10 +27,6 @@ constexpr std::uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;
 constexpr std::uint32_t CRC32_START = 0xFFFFFFFFu;
 constexpr std::uint32_t STORED_CHUNK_SIZE = WORK_BUFFER_SIZE;
 constexpr std::uint64_t PERCENT_FULL = 100;
-
-std::uint16_t ReadU16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 void CloseOutput(ArchiveContext* archive) {
     if (archive->outputFile != INVALID_FILE_HANDLE) FileClose(archive->outputFile);
@@ -136,13 +133,13 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
         CloseOutput(archive);
         return;
     }
-    std::int64_t skip = static_cast<std::int64_t>(ReadU16(header + LOCAL_HEADER_NAME_LENGTH_OFFSET)) +
-                        ReadU16(header + LOCAL_HEADER_EXTRA_LENGTH_OFFSET);
+    std::int64_t skip = static_cast<std::int64_t>(ReadLE16(header + LOCAL_HEADER_NAME_LENGTH_OFFSET)) +
+                        ReadLE16(header + LOCAL_HEADER_EXTRA_LENGTH_OFFSET);
     if (skip > 0) FileSeek(archive->archiveFile, skip, SEEK_FROM_CURRENT);
 
     ResetEntryState(&archive->entryState, entry);
 
-    const std::uint16_t flags = ReadU16(header + LOCAL_HEADER_FLAGS_OFFSET);
+    const std::uint16_t flags = ReadLE16(header + LOCAL_HEADER_FLAGS_OFFSET);
     bool encryptedWithDescriptor = false;
     if (flags & FLAG_ENCRYPTED) {
         archive->encryptionKind = entry->encryption;

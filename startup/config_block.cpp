@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "archive/file_access.h"
+#include "archive/little_endian.h"
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
 #include "paths/system_folders.h"
@@ -40,15 +41,10 @@ constexpr StartupMessage STARTUP_MESSAGES[] = {
     {STARTUP_NO_MEMORY, "Zuwenig Speicher.", "Insufficient memory."},
 };
 
-std::uint32_t ReadU32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 std::uint32_t ReadValue(FileHandle file) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     FileRead(file, bytes, sizeof bytes);
-    return ReadU32(bytes);
+    return ReadLE32(bytes);
 }
 
 // A text field: its count, capped, then that many bytes. Bytes beyond the
@@ -101,9 +97,9 @@ bool CopyLanguageText(FileHandle from, FileHandle to, unsigned char* buffer, std
 // Whether a valid block header starts at p (18 bytes readable).
 bool IsBlockHeader(const unsigned char* p) {
     if (std::memcmp(p, BLOCK_MAGIC, BLOCK_MAGIC_LENGTH) != 0) return false;
-    if (ReadU32(p + BLOCK_ID_OFFSET) != BLOCK_ID) return false;  // also rejects the stub's own magic text
-    if (ReadU32(p + BLOCK_VERSION_OFFSET) < BLOCK_MIN_VERSION) return false;
-    std::uint32_t textLength = ReadU32(p + BLOCK_TEXT_LENGTH_OFFSET);
+    if (ReadLE32(p + BLOCK_ID_OFFSET) != BLOCK_ID) return false;  // also rejects the stub's own magic text
+    if (ReadLE32(p + BLOCK_VERSION_OFFSET) < BLOCK_MIN_VERSION) return false;
+    std::uint32_t textLength = ReadLE32(p + BLOCK_TEXT_LENGTH_OFFSET);
     return textLength != 0 && textLength <= BLOCK_MAX_TEXT_LENGTH;
 }
 
@@ -177,7 +173,7 @@ int LoadConfiguration() {
         std::free(buffer);
         return ReportStartupFailure(STARTUP_NO_BLOCK);
     }
-    std::uint32_t textLength = ReadU32(buffer + at + BLOCK_TEXT_LENGTH_OFFSET);
+    std::uint32_t textLength = ReadLE32(buffer + at + BLOCK_TEXT_LENGTH_OFFSET);
 
     char tempName[PATH_CAPACITY] = "";
     FileHandle temp = INVALID_FILE_HANDLE;
