@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string HostOf(const std::string& enginePath) {
-    char host[PATH_CAPACITY];
-    ToHostPath(enginePath.c_str(), host, sizeof host);
-    return host;
-}
-
 void WriteHostFile(const std::string& enginePath, const std::string& data) {
     std::ofstream(HostOf(enginePath), std::ios::binary) << data;
 }

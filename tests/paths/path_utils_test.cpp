@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string HostOf(const std::string& enginePath) {
-    char host[PATH_CAPACITY];
-    ToHostPath(enginePath.c_str(), host, sizeof host);
-    return host;
-}
-
 struct PathCase {
     const char* path;
     const char* expected;

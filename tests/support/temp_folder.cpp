@@ -49,3 +49,9 @@ TempFolder::~TempFolder() {
 const char* TempFolder::Path() const { return enginePath_.c_str(); }
 
 std::string TempFolder::Join(const char* relative) const { return enginePath_ + "\\" + relative; }
+
+std::string HostOf(const std::string& enginePath) {
+    char host[PATH_CAPACITY];
+    ToHostPath(enginePath.c_str(), host, sizeof host);
+    return host;
+}

@@ -19,3 +19,6 @@ private:
     std::string hostPath_;
     std::string enginePath_;
 };
+
+// The host path of an engine path, for checking results with the host's own calls.
+std::string HostOf(const std::string& enginePath);
