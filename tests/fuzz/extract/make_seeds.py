@@ -12,6 +12,7 @@ Usage: tests/fuzz/extract/make_seeds.py   (needs zip and 7z on the PATH)
 import io
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import warnings
@@ -42,6 +43,20 @@ def zipfile_archive(entries, zip64_records=False):
     finally:
         zipfile.ZIP_FILECOUNT_LIMIT = saved
     return buffer.getvalue()
+
+
+def as_last_volume(archive, disks):
+    """The archive as the last volume of a split set: the end record and the
+    central headers moved to volume 1; disks[i] is entry i's first volume."""
+    data = bytearray(archive)
+    end = data.rindex(b"PK\x05\x06")
+    struct.pack_into("<HH", data, end + 4, 1, 1)
+    offset = struct.unpack_from("<I", data, end + 16)[0]
+    for disk in disks:
+        struct.pack_into("<H", data, offset + 34, disk)
+        lengths = struct.unpack_from("<HHH", data, offset + 28)
+        offset += 46 + sum(lengths)
+    return bytes(data)
 
 
 def tool_archive(command, files, stdin_name=None):
@@ -90,6 +105,10 @@ def main():
                                                      ("other", b"folder first", stored)]),
         "zipfile-same-name-twice": zipfile_archive([("twice.txt", b"first", stored),
                                                     ("twice.txt", b"second", deflated)]),
+        # Volume 1 is the input itself; the entry on volume 0 asks for it.
+        "zipfile-split-last-volume": as_last_volume(
+            zipfile_archive([("here.txt", b"on the last volume", stored),
+                             ("there.txt", b"on the first volume", stored)]), [1, 0]),
         "zip-traditional": tool_archive(["zip", "-q", "-X", "-P", PASSWORD, "{out}",
                                          "t.txt", "s.txt"],
                                         {"t.txt": TEXT, "s.txt": b"short"}),
