@@ -1,16 +1,22 @@
-// CRC-32 of ZIP, slicing-by-8: eight bytes per step with eight table lookups
-// that do not depend on each other, instead of eight dependent steps.
+// CRC-32 of ZIP, slicing-by-16: sixteen bytes per step with sixteen table
+// lookups that do not depend on each other, instead of sixteen dependent
+// steps. Plain C on purpose: no CPU feature to check for on an old machine.
 //
 // The plain loop is, per byte b:
 //     crc = (crc >> 8) ^ T0[(crc ^ b) & 0xFF]
-// The CRC is linear over GF(2), so feeding eight bytes b0..b7 equals feeding
-// each byte's contribution separately and XOR-ing them. Let v = crc ^ (b0 |
-// b1 << 8 | b2 << 16 | b3 << 24) (the first four bytes merge with the
-// register) and u = b4 | b5 << 8 | b6 << 16 | b7 << 24. Byte i of v enters at
-// position i and is then followed by 7 - i more bytes, which is what the table
-// T(7-i) holds: Tk[x] is T0[x] advanced by k zero bytes. So
-//     crc = T7[v & 0xFF] ^ T6[(v >> 8) & 0xFF] ^ T5[(v >> 16) & 0xFF] ^ T4[v >> 24]
-//         ^ T3[u & 0xFF] ^ T2[(u >> 8) & 0xFF] ^ T1[(u >> 16) & 0xFF] ^ T0[u >> 24]
+// The CRC is linear over GF(2), so feeding n bytes b0..b(n-1) equals feeding
+// each byte's contribution separately and XOR-ing them. The first four bytes
+// merge with the register: v = crc ^ (b0 | b1 << 8 | b2 << 16 | b3 << 24).
+// Byte i of the step (of v for i < 4, else bi itself) enters at position i
+// and is then followed by n - 1 - i more bytes, which is what the table
+// T(n-1-i) holds: Tk[x] is T0[x] advanced by k zero bytes. With n = 16 and
+// the words w1, w2, w3 of bytes 4 to 15:
+//     crc = T15[v & 0xFF] ^ T14[(v >> 8) & 0xFF] ^ T13[(v >> 16) & 0xFF] ^ T12[v >> 24]
+//         ^ T11[w1 & 0xFF] ^ ... ^ T8[w1 >> 24]
+//         ^ T7[w2 & 0xFF]  ^ ... ^ T4[w2 >> 24]
+//         ^ T3[w3 & 0xFF]  ^ ... ^ T0[w3 >> 24]
+// Sixteen bytes a step halve the loop overhead and the one dependent XOR
+// into the register of slicing-by-8, for 16 KiB of tables instead of 8.
 // The words are assembled from bytes, so the result is the same on any byte
 // order and alignment; the few bytes before and after run the plain loop.
 #include "extract/crc32.h"
@@ -19,8 +25,10 @@
 
 namespace {
 
-constexpr std::uint32_t SLICE_BYTES = 8;
+constexpr std::uint32_t SLICE_BYTES = 16;
 static_assert(CRC32_SLICE_COUNT == SLICE_BYTES, "one table per byte of a step");
+// Steps start on this boundary, so that their word loads are aligned.
+constexpr std::uintptr_t STEP_ALIGNMENT = 8;
 
 inline std::uint32_t LoadLittleEndian32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -31,21 +39,29 @@ inline std::uint32_t ByteStep(std::uint32_t crc, std::uint8_t byte) {
     return (crc >> 8) ^ CRC32_TABLE[(crc ^ byte) & 0xFF];
 }
 
+// The four lookups of one word whose first byte is followed by `after` + 3
+// more bytes of the step.
+inline std::uint32_t WordTerms(std::uint32_t w, std::uint32_t after) {
+    const auto& T = CRC32_SLICE_TABLES;
+    return (T[after + 3][w & 0xFF] ^ T[after + 2][(w >> 8) & 0xFF]) ^
+           (T[after + 1][(w >> 16) & 0xFF] ^ T[after][w >> 24]);
+}
+
 }  // namespace
 
 std::uint32_t Crc32Update(std::uint32_t crc, const std::uint8_t* bytes, std::uint32_t length) {
     if (bytes == nullptr) return 0;
-    const auto& T = CRC32_SLICE_TABLES;
-    // Whole steps from an aligned address keep the loads cheap on every target.
-    while (length > 0 && (reinterpret_cast<std::uintptr_t>(bytes) & (SLICE_BYTES - 1)) != 0) {
+    while (length > 0 && (reinterpret_cast<std::uintptr_t>(bytes) & (STEP_ALIGNMENT - 1)) != 0) {
         crc = ByteStep(crc, *bytes++);
         --length;
     }
     while (length >= SLICE_BYTES) {
-        const std::uint32_t v = crc ^ LoadLittleEndian32(bytes);
-        const std::uint32_t u = LoadLittleEndian32(bytes + 4);
-        crc = T[7][v & 0xFF] ^ T[6][(v >> 8) & 0xFF] ^ T[5][(v >> 16) & 0xFF] ^ T[4][v >> 24] ^
-              T[3][u & 0xFF] ^ T[2][(u >> 8) & 0xFF] ^ T[1][(u >> 16) & 0xFF] ^ T[0][u >> 24];
+        // The terms of bytes 4 to 15 do not wait for the register: they are
+        // ready before the register's own lookups, which end the chain.
+        const std::uint32_t ahead = WordTerms(LoadLittleEndian32(bytes + 4), 8) ^
+                                    (WordTerms(LoadLittleEndian32(bytes + 8), 4) ^
+                                     WordTerms(LoadLittleEndian32(bytes + 12), 0));
+        crc = ahead ^ WordTerms(crc ^ LoadLittleEndian32(bytes), 12);
         bytes += SLICE_BYTES;
         length -= SLICE_BYTES;
     }
