@@ -402,15 +402,21 @@ inline InflateBitBuffer LoadWord(const std::uint8_t* p) {
     return word;
 }
 
+// Takes the bytes of a whole input word that fit above the count; the
+// count's low three bits stay, so (63 - count) / 8 bytes enter (64-bit case)
+// and at least BIT_BUFFER_BITS - 8 bits are there afterwards. Expects a word
+// of the entry's data at r.next.
+inline void RefillWord(BitReader& r) {
+    r.bits |= LoadWord(r.next) << r.count;
+    r.next += (BIT_BUFFER_BITS - 1 - r.count) >> 3;
+    r.count |= BIT_BUFFER_BITS - 8;
+}
+
 // Makes at least n (at most MAX_BITS_AT_ONCE) bits available.
 inline void Need(InflateState* state, BitReader& r, std::uint32_t n) {
     if (r.count >= n) return;
     if (r.end - r.next >= static_cast<std::ptrdiff_t>(sizeof(InflateBitBuffer))) {
-        // A whole word: take the bytes that fit above the count; the count's
-        // low three bits stay, so (63 - count) / 8 bytes enter (64-bit case).
-        r.bits |= LoadWord(r.next) << r.count;
-        r.next += (BIT_BUFFER_BITS - 1 - r.count) >> 3;
-        r.count |= BIT_BUFFER_BITS - 8;
+        RefillWord(r);
         return;
     }
     SaveReader(state, r);
@@ -503,6 +509,157 @@ inline void CopyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t 
 // ---------------------------------------------------------------------------
 // Blocks
 
+// Fast steps. While the input buffer holds FAST_INPUT_BYTES of the entry's
+// data and the window has room for FAST_LITERALS_PER_STEP literals, a step
+// decodes without asking the byte source or checking for a full window
+// after a literal: its refills are plain word loads and its literals cannot
+// reach the window's end. A match still goes through the copy loop, which
+// flushes. Everything else (the bits taken, the bytes written, the flush
+// points) is what the careful step does.
+//
+// Why FAST_INPUT_BYTES suffices: a step takes at most MAX_STEP_BITS bits (a
+// length code, 16 extra bits, a distance code and its extra bits), and the
+// bit buffer holds fewer than BIT_BUFFER_BITS, so the input pointer moves on
+// by less than (MAX_STEP_BITS + BIT_BUFFER_BITS) / 8 bytes in a step; every
+// refill then reads one word from there.
+constexpr std::uint32_t FAST_LITERALS_PER_STEP = 3;
+constexpr std::uint32_t MAX_STEP_BITS =
+    MAX_CODE_LENGTH + MAX_BITS_AT_ONCE + MAX_CODE_LENGTH + DISTANCE_EXTRA_BITS[DISTANCE_SYMBOLS - 1];
+static_assert(FAST_LITERALS_PER_STEP * MAX_CODE_LENGTH <= MAX_STEP_BITS,
+              "the literals of a step take no more bits than a pair");
+constexpr std::ptrdiff_t FAST_INPUT_BYTES =
+    (MAX_STEP_BITS + BIT_BUFFER_BITS) / 8 + sizeof(InflateBitBuffer);
+constexpr std::uint32_t FAST_POSITION_LIMIT = INFLATE_WINDOW_SIZE - FAST_LITERALS_PER_STEP;
+
+// Results of DecodeStep.
+constexpr int STEP_GO_ON = 0;
+constexpr int STEP_INVALID_CODE = 1;
+constexpr int STEP_END_OF_BLOCK = 2;
+
+// A block's tables, as DecodeCodes was given them.
+struct BlockTables {
+    const HuffmanEntry* literals;
+    std::uint32_t literalBits;
+    std::uint32_t literalMask;
+    const HuffmanEntry* distances;  // null: a length is an invalid code
+    std::uint32_t distanceBits;
+    std::uint32_t distanceMask;
+};
+
+// Need and Take of a step: a fast step refills from the input buffer only.
+template <bool FAST>
+inline void StepNeed(InflateState* state, BitReader& r, std::uint32_t n) {
+    if (!FAST) {
+        Need(state, r, n);
+    } else if (r.count < n) {
+        RefillWord(r);
+    }
+}
+
+template <bool FAST>
+inline std::uint32_t StepTake(InflateState* state, BitReader& r, std::uint32_t n) {
+    StepNeed<FAST>(state, r, n);
+    const std::uint32_t value = LowBits(r.bits, n);
+    Drop(r, n);
+    return value;
+}
+
+// Puts a literal into the window; a careful step flushes a full window
+// (a failed flush stops the decoder).
+template <bool FAST>
+inline void PutLiteral(InflateState* state, BitReader& r, std::uint32_t& position, HuffmanEntry e) {
+    state->window[position++] = static_cast<std::uint8_t>(EntryValue(e));
+    if (!FAST && position == INFLATE_WINDOW_SIZE) {
+        position = 0;
+        if (!FlushFullWindow(state)) r.stopped = true;
+    }
+}
+
+// Decodes one literal or length/distance pair (a fast step: up to
+// FAST_LITERALS_PER_STEP literals, or literals and then a pair), or the end
+// of block. Gives STEP_GO_ON, STEP_END_OF_BLOCK or STEP_INVALID_CODE; a
+// result code recorded on the way (overrun, write failure, cancel) shows in
+// r.stopped, the step itself goes on as far as its symbol.
+template <const InflateMethod& M, bool FAST>
+inline int DecodeStep(InflateState* state, BitReader& r, std::uint32_t& position,
+                      const BlockTables& t) {
+    constexpr const EntryEncoding& enc = M.encoding;
+    const std::uint32_t literalBits = t.literalBits;
+    if (FAST) {
+        RefillWord(r);
+    } else {
+        Need(state, r, literalBits);
+    }
+    HuffmanEntry e = t.literals[static_cast<std::uint32_t>(r.bits) & t.literalMask];
+    std::uint32_t op = EntryOp(e);
+    if (FAST) {
+        // Runs of literals found at the first level are the common case: the
+        // first ones go here, the last with whatever follows them below.
+        for (std::uint32_t n = 1; n < FAST_LITERALS_PER_STEP && op == enc.literalOp; ++n) {
+            Drop(r, EntryBits(e));
+            PutLiteral<FAST>(state, r, position, e);
+            StepNeed<FAST>(state, r, literalBits);
+            e = t.literals[static_cast<std::uint32_t>(r.bits) & t.literalMask];
+            op = EntryOp(e);
+        }
+    }
+    // Most symbols are literals found at the first level: test for them first.
+    if (op == enc.literalOp) {
+        Drop(r, EntryBits(e));
+        PutLiteral<FAST>(state, r, position, e);
+        return STEP_GO_ON;
+    }
+    while (IsLink(enc, op)) {
+        Drop(r, EntryBits(e));
+        const std::uint32_t indexBits = op - enc.linkOp;
+        StepNeed<FAST>(state, r, indexBits);
+        e = t.literals[EntryValue(e) + LowBits(r.bits, indexBits)];
+        op = EntryOp(e);
+    }
+    if (op == INVALID_OP) return STEP_INVALID_CODE;
+    Drop(r, EntryBits(e));
+    if (op == enc.literalOp) {
+        PutLiteral<FAST>(state, r, position, e);
+        return STEP_GO_ON;
+    }
+    if (op == enc.endOp) return STEP_END_OF_BLOCK;
+
+    // A length: base plus op extra bits, then its distance.
+    std::uint32_t length = EntryValue(e) + StepTake<FAST>(state, r, op);
+    if (t.distances == nullptr) return STEP_INVALID_CODE;
+    StepNeed<FAST>(state, r, t.distanceBits);
+    e = t.distances[static_cast<std::uint32_t>(r.bits) & t.distanceMask];
+    op = EntryOp(e);
+    while (IsLink(enc, op)) {
+        Drop(r, EntryBits(e));
+        const std::uint32_t indexBits = op - enc.linkOp;
+        StepNeed<FAST>(state, r, indexBits);
+        e = t.distances[EntryValue(e) + LowBits(r.bits, indexBits)];
+        op = EntryOp(e);
+    }
+    if (op == INVALID_OP) return STEP_INVALID_CODE;
+    Drop(r, EntryBits(e));
+    const std::uint32_t distance = EntryValue(e) + StepTake<FAST>(state, r, op);
+    // Distances are not checked against the output so far: the window
+    // holds the previous entry's bytes (or zeros), and the CRC decides.
+    std::uint8_t* const window = state->window;
+    std::uint32_t source = (position - distance) & (INFLATE_WINDOW_SIZE - 1);
+    while (length > 0) {
+        const std::uint32_t farther = source > position ? source : position;
+        std::uint32_t run = INFLATE_WINDOW_SIZE - farther;
+        if (run > length) run = length;
+        CopyMatch(window + position, window + source, run);
+        position += run;
+        source = (source + run) & (INFLATE_WINDOW_SIZE - 1);
+        length -= run;
+        if (position == INFLATE_WINDOW_SIZE) {
+            position = 0;
+            if (!FlushFullWindow(state)) r.stopped = true;
+        }
+    }
+    return STEP_GO_ON;
+}
+
 // Decodes literals and length/distance pairs up to the end of block with the
 // tables given (an absent distance table is valid until a length needs it).
 // Gives 0 at the end of block or when a result code is recorded (the state
@@ -510,92 +667,23 @@ inline void CopyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t 
 template <const InflateMethod& M>
 int DecodeCodes(InflateState* state, const HuffmanEntry* literals, std::uint32_t literalBits,
                 const HuffmanEntry* distances, std::uint32_t distanceBits) {
-    constexpr const EntryEncoding& enc = M.encoding;
     BitReader r = LoadReader(state);
-    std::uint8_t* const window = state->window;
     std::uint32_t position = state->windowPosition;
-    const std::uint32_t literalMask = (1u << literalBits) - 1;
-    const std::uint32_t distanceMask = (1u << distanceBits) - 1;
-    int outcome = 0;
-    if (literals == nullptr && !r.stopped) outcome = 1;
-    while (outcome == 0 && !r.stopped) {
-        Need(state, r, literalBits);
-        HuffmanEntry e = literals[static_cast<std::uint32_t>(r.bits) & literalMask];
-        std::uint32_t op = EntryOp(e);
-        // Most symbols are literals found at the first level: test for them first.
-        if (op == enc.literalOp) {
-            Drop(r, EntryBits(e));
-            window[position++] = static_cast<std::uint8_t>(EntryValue(e));
-            if (position == INFLATE_WINDOW_SIZE) {
-                position = 0;
-                if (!FlushFullWindow(state)) r.stopped = true;
-            }
-            continue;
+    const BlockTables tables = {literals,     literalBits,  (1u << literalBits) - 1,
+                                distances,    distanceBits, (1u << distanceBits) - 1};
+    int outcome = STEP_GO_ON;
+    if (literals == nullptr && !r.stopped) outcome = STEP_INVALID_CODE;
+    while (outcome == STEP_GO_ON && !r.stopped) {
+        while (r.end - r.next >= FAST_INPUT_BYTES && position < FAST_POSITION_LIMIT) {
+            outcome = DecodeStep<M, true>(state, r, position, tables);
+            if (outcome != STEP_GO_ON || r.stopped) break;
         }
-        while (IsLink(enc, op)) {
-            Drop(r, EntryBits(e));
-            const std::uint32_t indexBits = op - enc.linkOp;
-            Need(state, r, indexBits);
-            e = literals[EntryValue(e) + LowBits(r.bits, indexBits)];
-            op = EntryOp(e);
-        }
-        if (op == INVALID_OP) {
-            outcome = 1;
-            break;
-        }
-        Drop(r, EntryBits(e));
-        if (op == enc.literalOp) {
-            window[position++] = static_cast<std::uint8_t>(EntryValue(e));
-            if (position == INFLATE_WINDOW_SIZE) {
-                position = 0;
-                if (!FlushFullWindow(state)) r.stopped = true;
-            }
-            continue;
-        }
-        if (op == enc.endOp) break;
-
-        // A length: base plus op extra bits, then its distance.
-        std::uint32_t length = EntryValue(e) + Take(state, r, op);
-        if (distances == nullptr) {
-            outcome = 1;
-            break;
-        }
-        Need(state, r, distanceBits);
-        e = distances[static_cast<std::uint32_t>(r.bits) & distanceMask];
-        op = EntryOp(e);
-        while (IsLink(enc, op)) {
-            Drop(r, EntryBits(e));
-            const std::uint32_t indexBits = op - enc.linkOp;
-            Need(state, r, indexBits);
-            e = distances[EntryValue(e) + LowBits(r.bits, indexBits)];
-            op = EntryOp(e);
-        }
-        if (op == INVALID_OP) {
-            outcome = 1;
-            break;
-        }
-        Drop(r, EntryBits(e));
-        const std::uint32_t distance = EntryValue(e) + Take(state, r, op);
-        // Distances are not checked against the output so far: the window
-        // holds the previous entry's bytes (or zeros), and the CRC decides.
-        std::uint32_t source = (position - distance) & (INFLATE_WINDOW_SIZE - 1);
-        while (length > 0) {
-            const std::uint32_t farther = source > position ? source : position;
-            std::uint32_t run = INFLATE_WINDOW_SIZE - farther;
-            if (run > length) run = length;
-            CopyMatch(window + position, window + source, run);
-            position += run;
-            source = (source + run) & (INFLATE_WINDOW_SIZE - 1);
-            length -= run;
-            if (position == INFLATE_WINDOW_SIZE) {
-                position = 0;
-                if (!FlushFullWindow(state)) r.stopped = true;
-            }
-        }
+        if (outcome != STEP_GO_ON || r.stopped) break;
+        outcome = DecodeStep<M, false>(state, r, position, tables);
     }
     SaveReader(state, r);
     state->windowPosition = position;
-    return outcome;
+    return outcome == STEP_INVALID_CODE ? 1 : 0;
 }
 
 // A stored block (RFC 1951, 3.2.4). The recorded result code is not looked at
