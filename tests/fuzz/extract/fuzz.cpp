@@ -1,6 +1,7 @@
 // Fuzz target of a whole extraction: each input is an archive file, opened
 // and extracted with folders kept into a fresh destination, as a run does,
-// with callbacks that answer every question at once and always alike. Beyond
+// with callbacks that answer every question at once and always alike; a run
+// that succeeds is made a second time over its own files. Beyond
 // the sanitizers' checks it enforces what a hostile archive must never break:
 // - nothing appears outside the destination (the work folder around it is
 //   walked after each run, and the folders above it are checked by mode);
@@ -177,6 +178,41 @@ void CheckFailedEntryRemoved(ResultCode result) {
                                                             std::to_string(result) + ")");
 }
 
+// One run as the stub makes it: Open, options, "*.*", Extract, Close.
+ResultCode RunOnce(const char* inputPath, const char* destination) {
+    std::memset(&runLog, 0, sizeof runLog);
+    const UiCallbacks table = AutomaticAnswers();
+    ArchiveContext archive;
+    currentArchive = &archive;
+    archive.SetUiCallbacks(&table);
+    ResultCode result = archive.Open(inputPath);
+    if (result == RC_OK) {
+        ExtractOptions options;
+        std::memset(&options, 0, sizeof options);
+        options.size = EXTRACT_OPTIONS_SIZE;
+        options.keepFolders = 1;
+        std::strcpy(options.destination, destination);
+        archive.SetOptions(OPTIONS_KIND_EXTRACT, &options);
+        PatternList* include = NewList(&archive, LIST_KIND_PATTERN);
+        if (include == nullptr || AddPattern(&archive, include, "*.*") != RC_OK) Fail("no pattern list", "");
+        archive.Extract(include, nullptr, nullptr);
+        result = archive.GetResult();
+        FreeList(&archive, include);
+        if (runLog.produced > OUTPUT_LIMIT + (1u << 20) && result != RC_ABORTED)
+            Fail("the run went on past the output limit", std::to_string(runLog.produced));
+    }
+    archive.Close();
+    currentArchive = nullptr;
+    return result;
+}
+
+void CheckRun(const Layout& l, const fs::perms (&modes)[3], ResultCode result) {
+    CheckNothingOutside(l);
+    if (ModeOf(l.root) != modes[0] || ModeOf(l.outer) != modes[1] || ModeOf(l.inner) != modes[2])
+        Fail("attributes changed outside the destination", l.root.string());
+    CheckFailedEntryRemoved(result);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -201,33 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ToEnginePath(l.input.string().c_str(), inputPath, sizeof inputPath);
     ToEnginePath(l.destination.string().c_str(), destination, sizeof destination);
 
-    std::memset(&runLog, 0, sizeof runLog);
-    const UiCallbacks table = AutomaticAnswers();
-    ArchiveContext archive;
-    currentArchive = &archive;
-    archive.SetUiCallbacks(&table);
-    ResultCode result = archive.Open(inputPath);
-    if (result == RC_OK) {
-        ExtractOptions options;
-        std::memset(&options, 0, sizeof options);
-        options.size = EXTRACT_OPTIONS_SIZE;
-        options.keepFolders = 1;
-        std::strcpy(options.destination, destination);
-        archive.SetOptions(OPTIONS_KIND_EXTRACT, &options);
-        PatternList* include = NewList(&archive, LIST_KIND_PATTERN);
-        if (include == nullptr || AddPattern(&archive, include, "*.*") != RC_OK) Fail("no pattern list", "");
-        archive.Extract(include, nullptr, nullptr);
-        result = archive.GetResult();
-        FreeList(&archive, include);
-        if (runLog.produced > OUTPUT_LIMIT + (1u << 20) && result != RC_ABORTED)
-            Fail("the run went on past the output limit", std::to_string(runLog.produced));
-    }
-    archive.Close();
-    currentArchive = nullptr;
-
-    CheckNothingOutside(l);
-    if (ModeOf(l.root) != modes[0] || ModeOf(l.outer) != modes[1] || ModeOf(l.inner) != modes[2])
-        Fail("attributes changed outside the destination", l.root.string());
-    CheckFailedEntryRemoved(result);
+    // A run that succeeded goes again over its own files, as a user who
+    // extracts twice: every file then meets the replace question.
+    const ResultCode first = RunOnce(inputPath, destination);
+    CheckRun(l, modes, first);
+    if (first == RC_OK) CheckRun(l, modes, RunOnce(inputPath, destination));
     return 0;
 }
