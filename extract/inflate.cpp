@@ -517,19 +517,33 @@ inline void CopyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t 
 // flushes. Everything else (the bits taken, the bytes written, the flush
 // points) is what the careful step does.
 //
-// Why FAST_INPUT_BYTES suffices: a step takes at most MAX_STEP_BITS bits (a
-// length code, 16 extra bits, a distance code and its extra bits), and the
-// bit buffer holds fewer than BIT_BUFFER_BITS, so the input pointer moves on
-// by less than (MAX_STEP_BITS + BIT_BUFFER_BITS) / 8 bytes in a step; every
-// refill then reads one word from there.
+// Why FAST_INPUT_BYTES suffices: a step takes at most MAX_STEP_BITS bits
+// (literals, then a length code, its extra bits, a distance code and its
+// extra bits). Every byte the input pointer passes enters the bit buffer,
+// which holds fewer than BIT_BUFFER_BITS bits, so within a step the pointer
+// moves on by at most (MAX_STEP_BITS + BIT_BUFFER_BITS - 1) / 8 bytes, and a
+// refill reads one word from there.
 constexpr std::uint32_t FAST_LITERALS_PER_STEP = 3;
+constexpr std::uint32_t MaxExtraBits(const std::uint8_t* extraBits, std::uint32_t n) {
+    std::uint32_t most = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (extraBits[i] != INVALID_SYMBOL_EXTRA_BITS && extraBits[i] > most) most = extraBits[i];
+    }
+    return most;
+}
+// The bits of a length/distance pair of method M.
+constexpr std::uint32_t PairBits(const InflateMethod& m) {
+    return MAX_CODE_LENGTH + MaxExtraBits(m.lengthExtraBits, LENGTH_CODES) + MAX_CODE_LENGTH +
+           MaxExtraBits(DISTANCE_EXTRA_BITS, DISTANCE_SYMBOLS);
+}
 constexpr std::uint32_t MAX_STEP_BITS =
-    MAX_CODE_LENGTH + MAX_BITS_AT_ONCE + MAX_CODE_LENGTH + DISTANCE_EXTRA_BITS[DISTANCE_SYMBOLS - 1];
-static_assert(FAST_LITERALS_PER_STEP * MAX_CODE_LENGTH <= MAX_STEP_BITS,
-              "the literals of a step take no more bits than a pair");
+    (FAST_LITERALS_PER_STEP - 1) * MAX_CODE_LENGTH + PairBits(DEFLATE64_METHOD);
+static_assert(PairBits(DEFLATE64_METHOD) >= PairBits(DEFLATE_METHOD), "deflate64 pairs are the longest");
 constexpr std::ptrdiff_t FAST_INPUT_BYTES =
-    (MAX_STEP_BITS + BIT_BUFFER_BITS) / 8 + sizeof(InflateBitBuffer);
+    (MAX_STEP_BITS + BIT_BUFFER_BITS - 1) / 8 + sizeof(InflateBitBuffer);
 constexpr std::uint32_t FAST_POSITION_LIMIT = INFLATE_WINDOW_SIZE - FAST_LITERALS_PER_STEP;
+// Bits a word refill leaves at least.
+constexpr std::uint32_t REFILLED_BITS = BIT_BUFFER_BITS - 8;
 
 // Results of DecodeStep.
 constexpr int STEP_GO_ON = 0;
@@ -546,19 +560,24 @@ struct BlockTables {
     std::uint32_t distanceMask;
 };
 
-// Need and Take of a step: a fast step refills from the input buffer only.
-template <bool FAST>
+// How a step makes the bits of a field available: from the byte source (the
+// careful step), by a word refill when short, or not at all, where one
+// refill covers every field up to the next (a 64-bit buffer holds three
+// literals, and a whole deflate pair).
+enum class StepRefill { CAREFUL, WORD, COVERED };
+
+template <StepRefill HOW>
 inline void StepNeed(InflateState* state, BitReader& r, std::uint32_t n) {
-    if (!FAST) {
+    if (HOW == StepRefill::CAREFUL) {
         Need(state, r, n);
-    } else if (r.count < n) {
+    } else if (HOW == StepRefill::WORD && r.count < n) {
         RefillWord(r);
     }
 }
 
-template <bool FAST>
+template <StepRefill HOW>
 inline std::uint32_t StepTake(InflateState* state, BitReader& r, std::uint32_t n) {
-    StepNeed<FAST>(state, r, n);
+    StepNeed<HOW>(state, r, n);
     const std::uint32_t value = LowBits(r.bits, n);
     Drop(r, n);
     return value;
@@ -584,11 +603,18 @@ template <const InflateMethod& M, bool FAST>
 inline int DecodeStep(InflateState* state, BitReader& r, std::uint32_t& position,
                       const BlockTables& t) {
     constexpr const EntryEncoding& enc = M.encoding;
-    const std::uint32_t literalBits = t.literalBits;
+    constexpr StepRefill CAREFUL_OR_WORD = FAST ? StepRefill::WORD : StepRefill::CAREFUL;
+    constexpr StepRefill LITERAL_REFILL = FAST && REFILLED_BITS >= FAST_LITERALS_PER_STEP * MAX_CODE_LENGTH
+                                              ? StepRefill::COVERED
+                                              : CAREFUL_OR_WORD;
+    // After its length code, a fast pair refills once if short of the rest
+    // of the pair; where that covers it, its fields refill no more.
+    constexpr bool PAIR_COVERED = FAST && REFILLED_BITS >= PairBits(M);
+    constexpr StepRefill PAIR_REFILL = PAIR_COVERED ? StepRefill::COVERED : CAREFUL_OR_WORD;
     if (FAST) {
         RefillWord(r);
     } else {
-        Need(state, r, literalBits);
+        Need(state, r, t.literalBits);
     }
     HuffmanEntry e = t.literals[static_cast<std::uint32_t>(r.bits) & t.literalMask];
     std::uint32_t op = EntryOp(e);
@@ -598,7 +624,7 @@ inline int DecodeStep(InflateState* state, BitReader& r, std::uint32_t& position
         for (std::uint32_t n = 1; n < FAST_LITERALS_PER_STEP && op == enc.literalOp; ++n) {
             Drop(r, EntryBits(e));
             PutLiteral<FAST>(state, r, position, e);
-            StepNeed<FAST>(state, r, literalBits);
+            StepNeed<LITERAL_REFILL>(state, r, t.literalBits);
             e = t.literals[static_cast<std::uint32_t>(r.bits) & t.literalMask];
             op = EntryOp(e);
         }
@@ -609,37 +635,45 @@ inline int DecodeStep(InflateState* state, BitReader& r, std::uint32_t& position
         PutLiteral<FAST>(state, r, position, e);
         return STEP_GO_ON;
     }
-    while (IsLink(enc, op)) {
-        Drop(r, EntryBits(e));
-        const std::uint32_t indexBits = op - enc.linkOp;
-        StepNeed<FAST>(state, r, indexBits);
-        e = t.literals[EntryValue(e) + LowBits(r.bits, indexBits)];
-        op = EntryOp(e);
+    // Then lengths found there (ops below the end of block's); links,
+    // invalid codes, literals of a sub-table and the end of block are rarer.
+    if (op >= enc.endOp) {
+        while (IsLink(enc, op)) {
+            Drop(r, EntryBits(e));
+            const std::uint32_t indexBits = op - enc.linkOp;
+            StepNeed<LITERAL_REFILL>(state, r, indexBits);
+            e = t.literals[EntryValue(e) + LowBits(r.bits, indexBits)];
+            op = EntryOp(e);
+        }
+        if (op == INVALID_OP) return STEP_INVALID_CODE;
+        if (op >= enc.endOp) {  // a literal or the end of block
+            Drop(r, EntryBits(e));
+            if (op == enc.literalOp) {
+                PutLiteral<FAST>(state, r, position, e);
+                return STEP_GO_ON;
+            }
+            return STEP_END_OF_BLOCK;
+        }
     }
-    if (op == INVALID_OP) return STEP_INVALID_CODE;
     Drop(r, EntryBits(e));
-    if (op == enc.literalOp) {
-        PutLiteral<FAST>(state, r, position, e);
-        return STEP_GO_ON;
-    }
-    if (op == enc.endOp) return STEP_END_OF_BLOCK;
+    if (PAIR_COVERED && r.count < PairBits(M) - MAX_CODE_LENGTH) RefillWord(r);
 
     // A length: base plus op extra bits, then its distance.
-    std::uint32_t length = EntryValue(e) + StepTake<FAST>(state, r, op);
+    std::uint32_t length = EntryValue(e) + StepTake<PAIR_REFILL>(state, r, op);
     if (t.distances == nullptr) return STEP_INVALID_CODE;
-    StepNeed<FAST>(state, r, t.distanceBits);
+    StepNeed<PAIR_REFILL>(state, r, t.distanceBits);
     e = t.distances[static_cast<std::uint32_t>(r.bits) & t.distanceMask];
     op = EntryOp(e);
     while (IsLink(enc, op)) {
         Drop(r, EntryBits(e));
         const std::uint32_t indexBits = op - enc.linkOp;
-        StepNeed<FAST>(state, r, indexBits);
+        StepNeed<PAIR_REFILL>(state, r, indexBits);
         e = t.distances[EntryValue(e) + LowBits(r.bits, indexBits)];
         op = EntryOp(e);
     }
     if (op == INVALID_OP) return STEP_INVALID_CODE;
     Drop(r, EntryBits(e));
-    const std::uint32_t distance = EntryValue(e) + StepTake<FAST>(state, r, op);
+    const std::uint32_t distance = EntryValue(e) + StepTake<PAIR_REFILL>(state, r, op);
     // Distances are not checked against the output so far: the window
     // holds the previous entry's bytes (or zeros), and the CRC decides.
     std::uint8_t* const window = state->window;

@@ -38,6 +38,8 @@ struct RunOutcome {
     std::uint32_t crc = 0;              // the entry's CRC-32 over every flushed byte
     std::uint64_t bytesProduced = 0;
     std::vector<std::uint32_t> progressChunks;  // chunk size of each FileProgress call
+    std::uint64_t compressedLeft = 0;    // entry data the decoder did not take
+    std::uint64_t compressedUnread = 0;  // entry data not read from the archive
 };
 
 // FileProgress reaches the run through this pointer: a callback's user value
@@ -129,6 +131,8 @@ inline RunOutcome RunInflate(const std::uint8_t* stream, std::size_t size, std::
         Inflate(&archive.inflateState, method);
         outcome.crc = ~entry.runningCrc;
         outcome.bytesProduced = entry.bytesProduced;
+        outcome.compressedLeft = entry.compressedLeft;
+        outcome.compressedUnread = entry.compressedUnread;
         DetachReader(&reader);
     }
     outcome.result = archive.result;

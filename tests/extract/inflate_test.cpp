@@ -716,6 +716,32 @@ TEST(InflateZlib, DecodesWhatZlibMakesAtEveryLevelAndStrategy) {
     }
 }
 
+// The decoder takes whole words from the input buffer while enough of the
+// entry's data is there, and bytes one by one near its end: whatever the
+// symbols at that edge, it takes nothing beyond the data, and the archive
+// bytes after it stay unread. Many short streams of mixed data put every
+// kind of symbol at the edge.
+TEST(InflateZlib, TakesNothingBeyondTheEntrysData) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::uint8_t> data = TextLike(200 + random() % 3000, i);
+        for (std::uint8_t& b : data) {
+            if (random() % 4 == 0) b = static_cast<std::uint8_t>(random());
+        }
+        const std::vector<std::uint8_t> stream = ZlibDeflate(data, 1 + i % 9, Z_DEFAULT_STRATEGY);
+        std::vector<std::uint8_t> archive = stream;
+        archive.resize(stream.size() + 64, 0x5A);  // the next record of the archive
+        RunOptions options;
+        options.compressedSize = static_cast<std::int64_t>(stream.size());
+        SCOPED_TRACE("stream " + std::to_string(i));
+        const RunOutcome run = RunInflate(archive, METHOD_DEFLATE, options);
+        ExpectDecodes(run, data);
+        EXPECT_LE(run.compressedLeft, stream.size());
+        EXPECT_EQ(run.compressedUnread, 0u);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
 #endif  // ZELTO_HAVE_ZLIB
 
 }  // namespace
