@@ -12,8 +12,10 @@
 // while at least a word of the entry's data is buffered there. Only at the
 // end of a buffer (or of the data) does it fall back to NextByte, so the
 // reader is asked for more data exactly when a byte-wise reader would ask.
-// Output goes to a 65536-byte window that is flushed (CRC, file, progress)
-// only when full and at the end.
+// Away from those ends, fast steps decode without any check of the byte
+// source or of a full window: one refill, then several literals or a whole
+// length/distance pair. Output goes to a 65536-byte window that is flushed
+// (CRC, file, progress) only when full and at the end.
 //
 // End of input: past the entry's data the byte source yields all-one bits. A
 // valid stream reads at most the bits of one table lookup beyond its end;
@@ -655,11 +657,18 @@ inline int DecodeStep(InflateState* state, BitReader& r, std::uint32_t& position
             return STEP_END_OF_BLOCK;
         }
     }
-    Drop(r, EntryBits(e));
-    if (PAIR_COVERED && r.count < PairBits(M) - MAX_CODE_LENGTH) RefillWord(r);
-
     // A length: base plus op extra bits, then its distance.
-    std::uint32_t length = EntryValue(e) + StepTake<PAIR_REFILL>(state, r, op);
+    std::uint32_t length;
+    if (PAIR_COVERED) {
+        // The code and its extra bits in one: the extra bits follow the code.
+        const std::uint32_t codeBits = EntryBits(e);
+        if (r.count < codeBits + PairBits(M) - MAX_CODE_LENGTH) RefillWord(r);
+        length = EntryValue(e) + LowBits(r.bits >> codeBits, op);
+        Drop(r, codeBits + op);
+    } else {
+        Drop(r, EntryBits(e));
+        length = EntryValue(e) + StepTake<PAIR_REFILL>(state, r, op);
+    }
     if (t.distances == nullptr) return STEP_INVALID_CODE;
     StepNeed<PAIR_REFILL>(state, r, t.distanceBits);
     e = t.distances[static_cast<std::uint32_t>(r.bits) & t.distanceMask];
@@ -672,12 +681,24 @@ inline int DecodeStep(InflateState* state, BitReader& r, std::uint32_t& position
         op = EntryOp(e);
     }
     if (op == INVALID_OP) return STEP_INVALID_CODE;
-    Drop(r, EntryBits(e));
-    const std::uint32_t distance = EntryValue(e) + StepTake<PAIR_REFILL>(state, r, op);
+    std::uint32_t distance;
+    if (PAIR_COVERED) {
+        distance = EntryValue(e) + LowBits(r.bits >> EntryBits(e), op);
+        Drop(r, EntryBits(e) + op);
+    } else {
+        Drop(r, EntryBits(e));
+        distance = EntryValue(e) + StepTake<PAIR_REFILL>(state, r, op);
+    }
     // Distances are not checked against the output so far: the window
     // holds the previous entry's bytes (or zeros), and the CRC decides.
     std::uint8_t* const window = state->window;
     std::uint32_t source = (position - distance) & (INFLATE_WINDOW_SIZE - 1);
+    if (FAST && source < position && length < INFLATE_WINDOW_SIZE - position) {
+        // Neither range wraps and the window does not fill: one copy.
+        CopyMatch(window + position, window + source, length);
+        position += length;
+        return STEP_GO_ON;
+    }
     while (length > 0) {
         const std::uint32_t farther = source > position ? source : position;
         std::uint32_t run = INFLATE_WINDOW_SIZE - farther;
