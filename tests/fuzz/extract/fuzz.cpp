@@ -3,8 +3,8 @@
 // with callbacks that answer every question at once and always alike; a run
 // that succeeds is made a second time over its own files. Beyond
 // the sanitizers' checks it enforces what a hostile archive must never break:
-// - nothing appears outside the destination (the work folder around it is
-//   walked after each run, and the folders above it are checked by mode);
+// - nothing appears outside the destination (the folders of the work folder
+//   above it are listed after each run, and checked by mode);
 // - when the run fails inside an entry, no file of that entry is left;
 // - the run ends: the output is capped by the progress callback, which
 //   cancels past OUTPUT_LIMIT bytes, so a deflate bomb costs bounded time.
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "archive/archive_context.h"
 #include "archive/entry_list.h"
@@ -73,19 +74,50 @@ const Layout& Folders() {
     std::abort();
 }
 
-// Read-only files and folders left by an entry's attributes would block the removal.
-void RemoveTree(const fs::path& path) {
+// Folders moved aside because something in them could not be removed.
+constexpr char SET_ASIDE_PREFIX[] = "set-aside-";
+
+// Removes what folder holds, depth first, and gives whether all of it went.
+// A name the path class reads as rooted (on win32 "::x" looks like a drive)
+// is joined to its folder wrongly, and the joined path names some other
+// place: such an entry is never touched, and its folder stays.
+bool RemoveContents(const fs::path& folder) {
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error))) return;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
-    for (auto it = fs::recursive_directory_iterator(path, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(path, error);
-    if (fs::exists(fs::symlink_status(path, error))) Fail("cannot clear the work folder", path.string());
+    std::vector<fs::path> children;
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+         it.increment(error))
+        children.push_back(it->path());
+    if (error) return false;
+    bool whole = true;
+    for (const fs::path& child : children) {
+        if (child.parent_path() != folder || child.filename().has_root_name()) {
+            whole = false;
+            continue;
+        }
+        // Read-only files and folders left by an entry's attributes would block the removal.
+        fs::permissions(child, fs::perms::owner_all, fs::perm_options::add, error);
+        if (fs::is_directory(fs::symlink_status(child, error)) && !RemoveContents(child)) {
+            whole = false;
+            continue;
+        }
+        if (!fs::remove(child, error)) whole = false;
+    }
+    return whole;
 }
 
-void RemoveWorkFolder() { RemoveTree(Folders().root); }
+// Removes folder, or moves it aside into root when part of it must stay.
+void RemoveTree(const fs::path& root, const fs::path& folder) {
+    static unsigned setAside = 0;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder, error))) return;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+    if (RemoveContents(folder) && fs::remove(folder, error)) return;
+    if (folder == root) return;  // at exit: what stays, stays
+    fs::rename(folder, root / (SET_ASIDE_PREFIX + std::to_string(setAside++)), error);
+    if (error) Fail("cannot clear the destination", folder.u8string());
+}
+
+void RemoveWorkFolder() { RemoveTree(Folders().root, Folders().root); }
 
 fs::perms ModeOf(const fs::path& path) {
     std::error_code error;
@@ -144,18 +176,25 @@ UiCallbacks AutomaticAnswers() {
     return table;
 }
 
-// Everything below root must be the input, a folder on the way to the
-// destination, or inside the destination.
-void CheckNothingOutside(const Layout& l) {
-    const std::string inside = l.destination.string() + static_cast<char>(fs::path::preferred_separator);
+// folder holds nothing but the expected entries. Each folder on the way is
+// listed on its own: a name like "::x" would make a joined path drop its
+// parent (a drive-like root on win32), so deeper paths are not compared.
+void CheckFolderHolds(const fs::path& folder, const fs::path& first, const fs::path& second) {
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(l.root, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+         it.increment(error)) {
         const fs::path& p = it->path();
-        if (p == l.input || p == l.outer || p == l.inner || p == l.destination) continue;
-        if (p.string().compare(0, inside.size(), inside) == 0) continue;
-        Fail("written outside the destination", p.string());
+        if (p == first || p == second) continue;
+        if (folder == Folders().root && p.filename().u8string().rfind(SET_ASIDE_PREFIX, 0) == 0) continue;
+        Fail("written outside the destination", p.u8string());
     }
+}
+
+// Nothing beside the input and the folders on the way to the destination.
+void CheckNothingOutside(const Layout& l) {
+    CheckFolderHolds(l.root, l.input, l.outer);
+    CheckFolderHolds(l.outer, l.inner, l.inner);
+    CheckFolderHolds(l.inner, l.destination, l.destination);
 }
 
 // Codes recorded before the failing entry was announced: no file of it exists.
@@ -222,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool removedAtExit = std::atexit(RemoveWorkFolder) == 0;
     (void)removedAtExit;
     std::error_code error;
-    RemoveTree(l.destination);
+    RemoveTree(l.root, l.destination);
     fs::create_directories(l.destination, error);
     if (error) Fail("cannot make the destination", l.destination.string());
     const fs::perms modes[] = {ModeOf(l.root), ModeOf(l.outer), ModeOf(l.inner)};
