@@ -23,7 +23,7 @@ import zelto
 
 PASSWORD = "Zelto pw 7"
 EXIT_OK = 0
-EXIT_BAD_DATA = 4
+EXIT_CRC_ERROR = 4
 EXIT_BAD_PASSWORD = 8
 EXIT_ABORTED = 9
 TIMEOUT = 300
@@ -344,23 +344,29 @@ class PasswordOnATerminal(unittest.TestCase):
         return status, output, prompts[0]
 
     @staticmethod
-    def wrong_password(archive):
-        """A wrong password that the traditional header check refuses: the check
-        compares one byte, so about one wrong password in 256 passes it and then
-        fails later, as a CRC mismatch, without a second question."""
+    def header_refuses(archive, password):
+        """Whether the traditional header check refuses the password for every
+        such entry. The check compares one byte, so about one wrong password
+        in 256 passes it and fails later, as a CRC mismatch, without a second
+        question. Archives without traditional entries refuse every wrong one."""
         with zipfile.ZipFile(archive) as z:
-            encrypted = [i for i in z.infolist() if i.flag_bits & 1 and i.compress_type != 99]
-            for n in range(1000):
-                candidate = b"wrong%d" % n
-                try:
-                    for info in encrypted:
-                        z.open(info, pwd=candidate).close()
-                except RuntimeError:
-                    return candidate  # refused at the header
-                except Exception:
-                    continue
-                if not encrypted:
-                    return candidate
+            for info in z.infolist():
+                if info.flag_bits & 1 and info.compress_type != 99:
+                    try:
+                        z.open(info, pwd=password).close()
+                        return False
+                    except RuntimeError:
+                        continue  # refused at the header
+                    except Exception:
+                        return False  # passed the header, failed later
+        return True
+
+    @classmethod
+    def wrong_password(cls, archive):
+        for n in range(1000):
+            candidate = b"wrong%d" % n
+            if cls.header_refuses(archive, candidate):
+                return candidate
         raise AssertionError("no refused password found")
 
     def test_password_flow(self):
@@ -372,7 +378,10 @@ class PasswordOnATerminal(unittest.TestCase):
                 # label, answers, exit code, prompts
                 ("right at once", [pw], EXIT_OK, 1),
                 ("wrong, then right", [wrong, pw], EXIT_OK, 2),
-                ("empty first answer is tried, then right", [b"", pw], EXIT_OK, 2),
+                # the empty answer is tried too; if it passes the header check it
+                # ends at the CRC like any unlucky wrong password
+                ("empty first answer is tried, then right", [b"", pw],
+                 *((EXIT_OK, 2) if self.header_refuses(archive, b"") else (EXIT_CRC_ERROR, 1))),
                 ("empty second answer cancels", [wrong, b""], EXIT_ABORTED, 2),
                 ("end of input cancels", [None], EXIT_ABORTED, 1),
             ]
