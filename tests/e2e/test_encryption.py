@@ -215,9 +215,9 @@ class Runs:
 
     def test_wrong_or_missing_password(self):
         for label in self.labels():
-            for password in ("zelto pw 7", None):
+            archive = Corpus.get(label)
+            for password in (wrong_password(archive, b"zelto pw ").decode(), None):
                 with self.subTest(archive=label, password=password):
-                    archive = Corpus.get(label)
                     out = os.path.join(zelto.temp_dir(self), "out")
                     proc = self.extract(archive, out, password)
                     # Also traditional encryption with flag bit 3 and no check byte,
@@ -312,6 +312,38 @@ class WineEncryption(Runs, unittest.TestCase):
         return zelto.windows_path(host_path)
 
 
+def header_refuses(archive, password):
+    """Whether the traditional header check refuses the password for every
+    such entry. The check compares one byte, so about one wrong password in
+    256 passes it and fails later, as a CRC mismatch, without a second
+    question. Archives without traditional entries refuse every wrong one."""
+    try:
+        z = zipfile.ZipFile(archive)
+    except zipfile.BadZipFile:
+        return True  # a split set's last volume: zipfile reads no splits
+    with z:
+        for info in z.infolist():
+            if info.flag_bits & 1 and info.compress_type != 99:
+                try:
+                    z.open(info, pwd=password).close()
+                    return False
+                except RuntimeError:
+                    continue  # refused at the header
+                except Exception:
+                    return False  # passed the header, failed later
+    return True
+
+
+def wrong_password(archive, stem=b"wrong"):
+    """A wrong password the header check refuses (flag bit 3 entries have no
+    check byte and refuse none: then the first candidate)."""
+    for n in range(1000):
+        candidate = stem + b"%d" % n
+        if header_refuses(archive, candidate):
+            return candidate
+    return stem + b"0"
+
+
 @unittest.skipUnless(have_native(), "native zelto-unpack not built")
 class PasswordOnATerminal(unittest.TestCase):
     """zelto-unpack on a pseudo-terminal, answering its password prompts."""
@@ -343,37 +375,11 @@ class PasswordOnATerminal(unittest.TestCase):
             self.fail("no end within %d s: %r" % (timeout, output))
         return status, output, prompts[0]
 
-    @staticmethod
-    def header_refuses(archive, password):
-        """Whether the traditional header check refuses the password for every
-        such entry. The check compares one byte, so about one wrong password
-        in 256 passes it and fails later, as a CRC mismatch, without a second
-        question. Archives without traditional entries refuse every wrong one."""
-        with zipfile.ZipFile(archive) as z:
-            for info in z.infolist():
-                if info.flag_bits & 1 and info.compress_type != 99:
-                    try:
-                        z.open(info, pwd=password).close()
-                        return False
-                    except RuntimeError:
-                        continue  # refused at the header
-                    except Exception:
-                        return False  # passed the header, failed later
-        return True
-
-    @classmethod
-    def wrong_password(cls, archive):
-        for n in range(1000):
-            candidate = b"wrong%d" % n
-            if cls.header_refuses(archive, candidate):
-                return candidate
-        raise AssertionError("no refused password found")
-
     def test_password_flow(self):
         pw = PASSWORD.encode()
         for label in ("7z-zipcrypto-deflate", "7z-aes256-deflate"):
             archive = Corpus.get(label)
-            wrong = self.wrong_password(archive)
+            wrong = wrong_password(archive)
             cases = [
                 # label, answers, exit code, prompts
                 ("right at once", [pw], EXIT_OK, 1),
@@ -381,7 +387,7 @@ class PasswordOnATerminal(unittest.TestCase):
                 # the empty answer is tried too; if it passes the header check it
                 # ends at the CRC like any unlucky wrong password
                 ("empty first answer is tried, then right", [b"", pw],
-                 *((EXIT_OK, 2) if self.header_refuses(archive, b"") else (EXIT_CRC_ERROR, 1))),
+                 *((EXIT_OK, 2) if header_refuses(archive, b"") else (EXIT_CRC_ERROR, 1))),
                 ("empty second answer cancels", [wrong, b""], EXIT_ABORTED, 2),
                 ("end of input cancels", [None], EXIT_ABORTED, 1),
             ]
