@@ -85,9 +85,10 @@ class MainDialogTest(gui.GuiTest, unittest.TestCase):
                             compression=zipfile.ZIP_STORED)
         stub, window = self.start(exe)
         d = self.driver
-        # The second click waits in the queue until the run's message pump.
+        # The second click waits in the queue until the run's message pump; when
+        # the run has already disabled the button it cannot be clicked at all.
         d.click(window, START)
-        d.click(window, START)
+        self.assertIn(d.ask("click %d %d" % (window, START)), ("ok", "disabled"))
         box = d.wait(texts[50])
         self.assertEqual(d.text(box, MESSAGE_BOX_TEXT), texts[13].replace("%s", "twice.exe").replace("%lu", "2"))
         d.click(box, IDOK)
