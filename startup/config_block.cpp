@@ -56,7 +56,8 @@ void ReadTextField(FileHandle file, char* buffer, std::size_t size, std::uint32_
     if (count > 0) FileRead(file, buffer, count);
 }
 
-void ReadSettings(FileHandle file, SfxSettings* s) {
+// The record of a block of the given version, fields in file order.
+void ReadSettings(FileHandle file, std::uint32_t version, SfxSettings* s) {
     s->mode = ReadValue(file);
     s->unusedValue1 = ReadValue(file);
     s->unusedValue2 = ReadValue(file);
@@ -74,6 +75,7 @@ void ReadSettings(FileHandle file, SfxSettings* s) {
     ReadTextField(file, s->unusedText2, sizeof s->unusedText2, SETTINGS_TEXT_CAP);
     s->unusedValue3 = ReadValue(file);
     s->unusedValue4 = ReadValue(file);
+    if (version >= BLOCK_VERSION_WITH_OPTIONS) s->options = ReadValue(file);
 }
 
 // Copies textLength bytes from the executable's current position into the
@@ -110,6 +112,7 @@ std::int64_t FindBlockHeader(const unsigned char* buffer, std::int64_t count) {
 }
 
 SfxSettings& TheSettings() { return g_settings; }
+bool HasOption(std::uint32_t bits) { return (g_settings.options & bits) != 0; }
 RunState& TheRunState() { return g_runState; }
 
 int ReportStartupFailure(int code) {
@@ -174,6 +177,7 @@ int LoadConfiguration() {
         return ReportStartupFailure(STARTUP_NO_BLOCK);
     }
     std::uint32_t textLength = ReadLE32(buffer + at + BLOCK_TEXT_LENGTH_OFFSET);
+    g_runState.blockVersion = ReadLE32(buffer + at + BLOCK_VERSION_OFFSET);
 
     char tempName[PATH_CAPACITY] = "";
     FileHandle temp = INVALID_FILE_HANDLE;
@@ -209,7 +213,7 @@ int LoadConfiguration() {
         return ReportStartupFailure(STARTUP_BAD_TEXTS);
     }
 
-    ReadSettings(exe, &g_settings);
+    ReadSettings(exe, g_runState.blockVersion, &g_settings);
     FileClose(exe);
     DeriveRunSettings();
     return 0;

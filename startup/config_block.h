@@ -21,7 +21,10 @@ constexpr char BLOCK_MAGIC[] = "KZ5SFX";  // six characters, no terminator in th
 constexpr std::size_t BLOCK_MAGIC_LENGTH = 6;
 constexpr std::uint32_t BLOCK_ID = 110798;  // 0x0001B0CE
 constexpr std::uint32_t BLOCK_MIN_VERSION = 5;
-constexpr std::uint32_t BLOCK_VERSION = 5;  // what the builder writes
+// From this version on the settings record ends with the option bits; a
+// version-5 record ends after its seventeenth field.
+constexpr std::uint32_t BLOCK_VERSION_WITH_OPTIONS = 6;
+constexpr std::uint32_t BLOCK_VERSION = 6;  // what the builder writes
 constexpr std::uint32_t BLOCK_MAX_TEXT_LENGTH = 65535;
 constexpr std::size_t BLOCK_HEADER_SIZE = 18;
 
@@ -48,6 +51,15 @@ constexpr std::uint32_t MESSAGE_STYLE_YES_NO = 1;
 constexpr std::uint32_t MESSAGE_STYLE_OK_CANCEL = 2;
 constexpr std::uint32_t MESSAGE_STYLE_PLAIN = 3;  // any other value serves as well
 
+// The option bits of a version-6 record, what an installer asks of the run.
+constexpr std::uint32_t OPTION_WAIT_FOR_PROGRAM = 0x01;   // wait until the started program has ended
+constexpr std::uint32_t OPTION_HAND_ON_EXIT_CODE = 0x02;  // its exit code becomes the stub's
+constexpr std::uint32_t OPTION_CLEAN_UP = 0x04;           // delete what the run created when all is done
+constexpr std::uint32_t OPTION_CANCEL_EXIT_CODE = 0x08;   // a cancel before extraction ends with 9, not 0
+constexpr std::uint32_t OPTION_NEVER_ASK = 0x10;          // every question answered as a cancel, no window
+// Handing on an exit code and cleaning up both need the program's end.
+constexpr std::uint32_t OPTIONS_THAT_WAIT = OPTION_WAIT_FOR_PROGRAM | OPTION_HAND_ON_EXIT_CODE | OPTION_CLEAN_UP;
+
 // Values of mode that derive run settings; any other value derives nothing.
 constexpr std::uint32_t MODE_PROGRAM_PARAMETERS = 0;
 constexpr std::uint32_t MODE_COMMAND_PARAMETERS = 2;
@@ -73,6 +85,7 @@ struct SfxSettings {
     char unusedText2[SETTINGS_SHORT_TEXT_SIZE];
     std::uint32_t unusedValue3;
     std::uint32_t unusedValue4;
+    std::uint32_t options;  // OPTION_* bits; read from version 6 on, else 0
 };
 
 // State shared by start-up, the dialogs and the unattended run.
@@ -86,6 +99,9 @@ struct RunState {
     ResultCode resultCode;
     std::int32_t startedCount;
     std::uint32_t cancelRequested;
+    std::uint32_t blockVersion;     // of the block the settings came from
+    std::uint32_t programEnded;     // the started program was waited for and has ended
+    std::uint32_t programExitCode;  // its exit code, once it has ended
 };
 
 // The process-wide records; they live until the process ends.
@@ -120,6 +136,9 @@ int ReportStartupFailure(int code);
 // out (bounded, terminated) and the text is cut at the bar, unless the bar is
 // its first character. Without a bar neither text nor out changes.
 void SplitParameters(char* text, char* out, std::size_t capacity);
+
+// Whether the settings carry an option bit (any of bits).
+bool HasOption(std::uint32_t bits);
 
 // The last steps of LoadConfiguration: derives launch parameters, destination
 // and the overwrite flag from the settings' mode, then the pending message.

@@ -33,7 +33,8 @@ def parse(image, stub_size):
     text = image[at + HEADER.size: at + HEADER.size + length]
     p = at + HEADER.size + length
     settings = {}
-    for name, kind in FIELDS:
+    # From version 6 on the option bits follow the seventeen fields.
+    for name, kind in FIELDS + ([("options", "u32")] if version >= 6 else []):
         (value,) = U32.unpack_from(image, p)
         p += 4
         if kind == "text":
@@ -81,14 +82,15 @@ class Pack(unittest.TestCase):
         image = self.packed(self.zip, "-o", self.out, "--dest", "%AppData%\\Zelto", "--run", "bin\\setup.exe|/S",
                             "--command", "cmd|/q", "--mode", "2", "--unattended", "--offer-overwrite",
                             "--message", "Schöne Grüße\nzweite Zeile", "--caption", "Hinweis €",
-                            "--style", "okcancel", "--info", "Version 1.0")
+                            "--style", "okcancel", "--info", "Version 1.0", "--wait", "--exit-code", "--cleanup",
+                            "--cancel-exit-code", "--never-ask")
         with open(self.stub, "rb") as f:
             stub = f.read()
         self.assertEqual(image[:len(stub)], stub)
         self.assertEqual(image[len(stub):SCAN_START], bytes(SCAN_START - len(stub)))
         block = parse(image, len(stub))
         self.assertEqual((block["at"], block["magic"], block["id"], block["version"]),
-                         (SCAN_START, b"KZ5SFX", 110798, 5))
+                         (SCAN_START, b"KZ5SFX", 110798, 6))
         self.assertEqual(block["text"], lang_bytes("en.ini"))
         with open(self.zip, "rb") as f:
             self.assertEqual(block["archive"], f.read())
@@ -98,16 +100,26 @@ class Pack(unittest.TestCase):
             "messageText": "Schöne Grüße\nzweite Zeile".encode("cp1252"),
             "messageStyle": 2, "infoText": b"Version 1.0", "destinationFolder": b"%AppData%\\Zelto",
             "runProgram": b"bin\\setup.exe|/S", "offerOverwrite": 1, "unattended": 1, "unusedText1": b"",
-            "command": b"cmd|/q", "command2": b"", "unusedText2": b"", "unusedValue3": 0, "unusedValue4": 0})
+            "command": b"cmd|/q", "command2": b"", "unusedText2": b"", "unusedValue3": 0, "unusedValue4": 0,
+            "options": 0x1F})
         with zipfile.ZipFile(io.BytesIO(image)) as z:
             self.assertEqual(z.read("sub/b.txt"), b"beta\n" * 100)
 
     def test_defaults_give_the_empty_record(self):
         block = parse(self.packed(self.zip, "-o", self.out), os.path.getsize(self.stub))
-        self.assertEqual(block["record_size"], 68)
+        self.assertEqual(block["record_size"], 72)
         settings = block["settings"]
         self.assertEqual((settings["mode"], settings["unusedValue1"], settings["unusedValue2"]), (0, 2, 14656))
         self.assertTrue(all(settings[name] in (0, b"") for name, _ in FIELDS[3:]))
+
+    def test_installer_options_set_their_bits(self):
+        # wait 1, hand on the exit code 2, clean up 4, cancel exit code 8, never ask 16
+        for options, bits in ((["--wait"], 0x01), (["--exit-code"], 0x03), (["--cleanup"], 0x05),
+                              (["--cancel-exit-code"], 0x08), (["--never-ask"], 0x10),
+                              (["--exit-code", "--cleanup"], 0x07)):
+            with self.subTest(options=options):
+                block = parse(self.packed(self.zip, "-o", self.out, *options), os.path.getsize(self.stub))
+                self.assertEqual(block["settings"]["options"], bits)
 
     def test_styles_and_languages(self):
         for style, value in (("ok", 0), ("yesno", 1), ("okcancel", 2), ("plain", 3)):

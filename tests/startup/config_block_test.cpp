@@ -289,7 +289,10 @@ TEST(LoadConfiguration, EveryBuilderOptionIsReadBack) {
 
 TEST(LoadConfiguration, SampleRecordGivesTheExecutablesFolder) {
     MessageCapture capture;
-    ASSERT_EQ(pack::SettingsRecord(PackSettings()).size(), 68u);
+    PackSettings version5;
+    version5.blockVersion = 5;
+    ASSERT_EQ(pack::SettingsRecord(version5).size(), 68u);
+    ASSERT_EQ(pack::SettingsRecord(PackSettings()).size(), 72u);  // the option bits behind
     ASSERT_EQ(Load(Executable(PackSettings())), 0);
     EXPECT_EQ(TheSettings().destinationFolder, ExeFolder());
     EXPECT_STREQ(TheSettings().runProgram, "");
@@ -392,6 +395,47 @@ TEST(LoadConfiguration, RunSettingsPerMode) {
         EXPECT_STREQ(TheRunState().launchParameters, c.expectParameters) << c.what;
         EXPECT_EQ(TheRunState().replaceWithoutAsking, c.expectReplace) << c.what;
         EXPECT_EQ(TheRunState().messagePending, 0u) << c.what;
+    }
+}
+
+// The option bits follow the seventeenth field from version 6 on. A
+// version-5 record is read as it always was: whatever follows it (here
+// bytes that would read as every option) is not taken for options.
+TEST(LoadConfiguration, OptionBitsAreReadFromVersion6On) {
+    const std::uint32_t all = OPTION_WAIT_FOR_PROGRAM | OPTION_HAND_ON_EXIT_CODE | OPTION_CLEAN_UP |
+                              OPTION_CANCEL_EXIT_CODE | OPTION_NEVER_ASK;
+    struct Case {
+        const char* what;
+        std::uint32_t version;
+        std::uint32_t written;
+        std::size_t cut;  // bytes dropped from the record's end
+        std::uint32_t expected;
+    } cases[] = {
+        {"version 6", 6, all, 0, all},
+        {"version 6 with one bit", 6, OPTION_NEVER_ASK, 0, OPTION_NEVER_ASK},
+        {"version 7 keeps them", 7, OPTION_CLEAN_UP, 0, OPTION_CLEAN_UP},
+        {"version 5 followed by bytes", 5, 0, 0, 0},
+        {"version 6 cut before the bits", 6, all, 4, 0},
+    };
+    for (const Case& c : cases) {
+        MessageCapture capture;
+        PackSettings s;
+        s.blockVersion = c.version;
+        s.options = c.written;
+        s.runProgram = "setup.exe|/S";
+        std::string text = Language();
+        Bytes record = pack::SettingsRecord(s);
+        record.resize(record.size() - c.cut);
+        Bytes block = Concat(pack::BlockHeader(static_cast<std::uint32_t>(text.size()), BLOCK_ID, c.version),
+                             Bytes(text.begin(), text.end()));
+        Bytes image = Concat(Concat(Bytes(static_cast<std::size_t>(SCAN_START), 0), Concat(block, record)),
+                             c.cut ? Bytes() : Bytes(4, 0xFF));
+        ASSERT_EQ(Load(image), 0) << c.what;
+        EXPECT_EQ(TheSettings().options, c.expected) << c.what;
+        EXPECT_EQ(TheRunState().blockVersion, c.version) << c.what;
+        // The fields before the bits are the same in every version.
+        EXPECT_STREQ(TheSettings().runProgram, "setup.exe") << c.what;
+        EXPECT_STREQ(TheRunState().launchParameters, "/S") << c.what;
     }
 }
 

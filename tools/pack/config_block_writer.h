@@ -33,6 +33,8 @@ struct PackSettings {
     std::uint32_t offerOverwrite = 0;
     std::uint32_t unattended = 0;
     std::string command;
+    std::uint32_t options = 0;  // OPTION_* bits, written from version 6 on
+    std::uint32_t blockVersion = BLOCK_VERSION;
 };
 
 inline void AppendValue(Bytes& out, std::uint32_t value) {
@@ -45,7 +47,8 @@ inline void AppendTextField(Bytes& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
-// The settings record, seventeen fields in file order.
+// The settings record, seventeen fields in file order, then from version 6
+// on the option bits.
 inline Bytes SettingsRecord(const PackSettings& s) {
     Bytes out;
     AppendValue(out, s.mode);
@@ -65,6 +68,7 @@ inline Bytes SettingsRecord(const PackSettings& s) {
     AppendTextField(out, "");  // unusedText2
     AppendValue(out, 0);       // unusedValue3
     AppendValue(out, 0);       // unusedValue4
+    if (s.blockVersion >= BLOCK_VERSION_WITH_OPTIONS) AppendValue(out, s.options);
     return out;
 }
 
@@ -80,7 +84,7 @@ inline Bytes BlockHeader(std::uint32_t textLength, std::uint32_t blockId = BLOCK
 
 // Header, language text and settings record.
 inline Bytes ConfigBlock(const std::string& languageText, const PackSettings& settings) {
-    Bytes out = BlockHeader(static_cast<std::uint32_t>(languageText.size()));
+    Bytes out = BlockHeader(static_cast<std::uint32_t>(languageText.size()), BLOCK_ID, settings.blockVersion);
     out.insert(out.end(), languageText.begin(), languageText.end());
     Bytes record = SettingsRecord(settings);
     out.insert(out.end(), record.begin(), record.end());

@@ -30,6 +30,26 @@ constexpr EncryptionName ENCRYPTIONS[] = {
 
 constexpr int MAX_DEFLATE_LEVEL = 9;
 
+// Options without a value that set option bits of the block; handing on the
+// exit code and cleaning up need the program's end, so they imply waiting.
+struct OptionFlag {
+    const char* name;
+    std::uint32_t bits;
+};
+constexpr OptionFlag OPTION_FLAGS[] = {
+    {"--wait", OPTION_WAIT_FOR_PROGRAM},
+    {"--exit-code", OPTION_HAND_ON_EXIT_CODE | OPTION_WAIT_FOR_PROGRAM},
+    {"--cleanup", OPTION_CLEAN_UP | OPTION_WAIT_FOR_PROGRAM},
+    {"--cancel-exit-code", OPTION_CANCEL_EXIT_CODE},
+    {"--never-ask", OPTION_NEVER_ASK},
+};
+
+const OptionFlag* FindOptionFlag(const std::string& name) {
+    for (const OptionFlag& flag : OPTION_FLAGS)
+        if (name == flag.name) return &flag;
+    return nullptr;
+}
+
 bool ParseNumber(const std::string& text, unsigned long long limit, unsigned long long* value) {
     if (text.empty() || text.size() > 10) return false;
     for (char c : text)
@@ -128,6 +148,11 @@ const char* PackUsage() {
            "  --caption TEXT         caption of that message\n"
            "  --style ok|yesno|okcancel|plain   buttons of that message\n"
            "  --info TEXT            text shown in the Info box\n"
+           "  --wait                 wait for the started program to end\n"
+           "  --exit-code            end with the started program's exit code (implies --wait)\n"
+           "  --cleanup              delete what the run extracted once all is done (implies --wait)\n"
+           "  --cancel-exit-code     a cancel before extraction ends with 9 instead of 0\n"
+           "  --never-ask            answer every question as a cancel would, without a window\n"
            "folder input only:\n"
            "  --store                no compression\n"
            "  --level N              deflate level 1 to 9\n"
@@ -159,6 +184,10 @@ std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRe
         }
         if (argument == "--offer-overwrite") {
             r->settings.offerOverwrite = 1;
+            continue;
+        }
+        if (const OptionFlag* flag = FindOptionFlag(argument)) {
+            r->settings.options |= flag->bits;
             continue;
         }
         if (argument == "--store") {
