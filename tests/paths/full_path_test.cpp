@@ -1,0 +1,64 @@
+// Resolved paths and the containment test on them. The same table runs on
+// posix through our own rules and on win32 through the platform's
+// resolution, so the two are held to one behaviour.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "paths/bounded_text.h"
+#include "paths/full_path.h"
+
+namespace {
+
+#ifdef _WIN32
+const std::string ROOT = "C:\\";
+#else
+const std::string ROOT = "\\";
+#endif
+
+TEST(ResolveFullPath, DotsAndTrailingCharactersAsThePlatformResolvesThem) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"a\\b\\..\\c", "a\\c"},
+        {"a\\.\\b", "a\\b"},
+        {"a\\..\\..\\..\\b", "b"},  // never above the root
+        {"a. \\b", "a. \\b"},       // only the last component is trimmed
+        {"a\\b. .", "a\\b"},
+        {"a\\b\\..", "a"},
+        {"a\\\\b", "a\\b"},
+        {"a\\b\\", "a\\b\\"},
+        {"a\\..", ""},
+    };
+    for (const Case& c : cases) {
+        char out[PATH_CAPACITY];
+        ASSERT_TRUE(ResolveFullPath((ROOT + c.path).c_str(), out, sizeof out)) << c.path;
+        EXPECT_EQ(std::string(out), ROOT + c.expected) << c.path;
+    }
+    char small[8];
+    EXPECT_FALSE(ResolveFullPath((ROOT + "a-long-name\\x").c_str(), small, sizeof small));
+    EXPECT_STREQ(small, "");
+}
+
+TEST(IsInsideFolder, ComparesResolvedPaths) {
+    const std::string folder = ROOT + "out\\dest";
+    struct Case {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"out\\dest\\tool.exe", true},
+        {"OUT\\Dest\\bin\\Tool.exe", true},
+        {"out\\dest\\sub\\..\\tool.exe", true},
+        {"out\\dest\\..\\x.exe", false},
+        {"out\\dest\\..\\..\\x.exe", false},
+        {"out\\dest. \\..\\x.exe", false},
+        {"out\\destx\\tool.exe", false},  // a sibling that starts with the folder's name
+        {"out\\dest", false},
+        {"out\\dest\\.", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsInsideFolder((ROOT + c.path).c_str(), folder.c_str()), c.inside) << c.path;
+    EXPECT_TRUE(IsInsideFolder((ROOT + "out\\dest\\a").c_str(), (folder + "\\").c_str()));
+}
+
+}  // namespace
