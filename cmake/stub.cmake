@@ -3,10 +3,17 @@
 file(GLOB ZELTO_UI_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/ui/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.rc)
 add_executable(zelto-stub WIN32 ${ZELTO_UI_SOURCES})
+# windres reads the icons and the manifest; a new icon must rebuild the resources.
+file(GLOB ZELTO_UI_RESOURCE_FILES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/ui/icons/*.ico ${CMAKE_SOURCE_DIR}/ui/*.manifest)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/zelto.rc PROPERTIES
+    OBJECT_DEPENDS "${ZELTO_UI_RESOURCE_FILES}")
 target_include_directories(zelto-stub PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(zelto-stub PRIVATE -Wall -Wextra -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-asynchronous-unwind-tables -fno-unwind-tables -Os
-    -ffunction-sections -fdata-sections)
-target_link_options(zelto-stub PRIVATE -s -Wl,--gc-sections)
+    -ffunction-sections)
+# The map file shows what takes the space (scripts/stub-size sums it).
+target_link_options(zelto-stub PRIVATE -s -Wl,--gc-sections
+    -Wl,-Map=${CMAKE_BINARY_DIR}/zelto-stub.map)
 target_link_libraries(zelto-stub PRIVATE zelto_engine)
 set_target_properties(zelto-stub PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
