@@ -3,7 +3,6 @@
 #include "startup/text_format.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "paths/bounded_text.h"
@@ -65,8 +64,7 @@ char* FormatLanguageText(char* out, std::size_t capacity, const char* text,
     if (!FormatConversionsMatch(text, conversions)) return CopyText(out, capacity, text);
     va_list arguments;
     va_start(arguments, conversions);
-    std::vsnprintf(out, capacity, text, arguments);
+    FormatTextList(out, capacity, text, arguments);
     va_end(arguments);
-    out[capacity - 1] = '\0';
     return out;
 }
