@@ -13,6 +13,19 @@ void FormatProgressText(char* out, std::size_t capacity, const char* name, long 
     }
 }
 
+void ThrottleNewFile(ProgressThrottle* throttle) { throttle->newFile = true; }
+
+bool ProgressUpdateDue(ProgressThrottle* throttle, std::uint32_t percent, std::uint32_t now) {
+    bool due = throttle->newFile || percent != throttle->shownPercent ||
+               now - throttle->shownAt >= PROGRESS_REPAINT_INTERVAL_MS;
+    if (due) {
+        throttle->newFile = false;
+        throttle->shownPercent = percent;
+        throttle->shownAt = now;
+    }
+    return due;
+}
+
 int ProgressSplitX(long percent, int innerLeft, int innerRight) {
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;

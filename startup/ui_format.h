@@ -16,6 +16,22 @@ void FormatProgressText(char* out, std::size_t capacity, const char* name, long 
 // that 0 % gives an empty bar and a percent above 100 a full one.
 int ProgressSplitX(long percent, int innerLeft, int innerRight);
 
+// Which progress reports repaint the bar. A repaint costs far more than the
+// 64 KiB window it reports (a synchronous paint through the window system),
+// so the bar is updated when what it shows changes (a new file, another
+// percentage) and otherwise at most every PROGRESS_REPAINT_INTERVAL_MS.
+constexpr std::uint32_t PROGRESS_REPAINT_INTERVAL_MS = 30;
+struct ProgressThrottle {
+    bool newFile = true;          // the next report shows a new name
+    std::uint32_t shownPercent = 0;
+    std::uint32_t shownAt = 0;    // millisecond tick of the last update
+};
+// A new file starts: its first report is always shown.
+void ThrottleNewFile(ProgressThrottle* throttle);
+// True when the report of percent at the tick now updates the bar; records
+// it as shown. Ticks are compared by their difference, so they may wrap.
+bool ProgressUpdateDue(ProgressThrottle* throttle, std::uint32_t percent, std::uint32_t now);
+
 // A window's place and size in screen pixels.
 struct WindowBox {
     int left;

@@ -20,6 +20,7 @@
 namespace {
 
 PromptState prompts;
+ProgressThrottle progressThrottle;
 
 constexpr int ANSWER_STOP = 0;
 constexpr int ANSWER_GO_ON = 1;
@@ -30,15 +31,23 @@ int FileStarting(std::uint32_t, const char* name, const char*) {
     if (CancelRequested()) return ANSWER_STOP;
     ++TheRunState().startedCount;
     GetFileName(name, prompts.currentFileName, sizeof prompts.currentFileName);
+    ThrottleNewFile(&progressThrottle);
     return ANSWER_GO_ON;
 }
 
+// Called for every window of output: without a main dialog there is nothing
+// to show or pump, and with one the queue is pumped once (so Cancel and
+// repaints are seen) while the bar is repainted only when ProgressThrottle
+// says what it shows has changed.
 int FileProgress(std::uint32_t, std::uint32_t percent, std::uint32_t) {
     if (CancelRequested()) return ANSWER_STOP;
+    HWND window = MainWindow();
+    if (window == nullptr) return ANSWER_GO_ON;
     PumpMessages();
-    SendDlgItemMessageA(MainWindow(), IDC_PROGRESS, WM_SETTEXT, percent,
-                        reinterpret_cast<LPARAM>(prompts.currentFileName));
-    PumpMessages();
+    if (ProgressUpdateDue(&progressThrottle, percent, GetTickCount())) {
+        SendDlgItemMessageA(window, IDC_PROGRESS, WM_SETTEXT, percent,
+                            reinterpret_cast<LPARAM>(prompts.currentFileName));
+    }
     return ANSWER_GO_ON;
 }
 

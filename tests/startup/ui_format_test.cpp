@@ -25,6 +25,36 @@ TEST(ProgressText, LongNameIsCutToTheBuffer) {
     EXPECT_EQ(std::strlen(out), PATH_CAPACITY - 1);
 }
 
+TEST(ProgressThrottle, RepaintsOnChangeOrAfterTheInterval) {
+    // One report after another on the same throttle: {new file first?,
+    // percent, millisecond tick, repainted?}.
+    struct Report {
+        bool newFile;
+        std::uint32_t percent;
+        std::uint32_t now;
+        bool due;
+    };
+    const Report reports[] = {
+        {true, 0, 1000, true},     // a new file is shown at once
+        {false, 0, 1001, false},   // nothing changed, too soon
+        {false, 0, 1029, false},
+        {false, 0, 1030, true},    // the interval has passed
+        {false, 1, 1031, true},    // another percentage, however soon
+        {false, 1, 1040, false},
+        {true, 1, 1041, true},     // another file at the same percentage
+        {false, 1, 1042, false},
+        {true, 100, 0xFFFFFFF0u, true},
+        {false, 100, 0xFFFFFFFFu, false},
+        {false, 100, 14, true},    // the tick has wrapped: 30 ms later
+    };
+    ProgressThrottle throttle;
+    for (const Report& r : reports) {
+        if (r.newFile) ThrottleNewFile(&throttle);
+        EXPECT_EQ(ProgressUpdateDue(&throttle, r.percent, r.now), r.due)
+            << r.percent << " % at " << r.now;
+    }
+}
+
 TEST(ProgressSplit, TruncatesAndStaysInsideTheInnerArea) {
     struct Case {
         long percent;
