@@ -1,48 +1,71 @@
 // Starting the configured program after extraction; see launch_program.h.
 #include "startup/launch_program.h"
 
+#include <cstring>
+
+#include "paths/full_path.h"
 #include "paths/path_utils.h"
 #include "startup/config_block.h"
 
-void PlanLaunch(LaunchForm form, const char* destination, const char* program, LaunchPlan* plan) {
+bool PlanLaunch(LaunchForm form, const char* destination, const char* program, LaunchPlan* plan) {
+    plan->file[0] = '\0';
+    plan->folder[0] = '\0';
     char base[PATH_CAPACITY];
     CopyText(base, sizeof base, destination);
+    StripSeparator(base);
+    char path[PATH_CAPACITY];
+    CopyText(path, sizeof path, base);
+    // A path cut to the buffer would name another file.
+    if (AppendSeparator(path) == nullptr || std::strlen(path) + std::strlen(program) >= sizeof path) return false;
+    AppendText(path, sizeof path, program);
+    if (!IsInsideFolder(path, base) || !ResolveFullPath(path, plan->file, sizeof plan->file)) return false;
     if (form == LaunchForm::dialog) {
-        char path[PATH_CAPACITY];
-        CopyText(path, sizeof path, base);
-        AppendSeparator(path);
-        AppendText(path, sizeof path, program);
-        GetDirectoryPart(path, plan->folder, sizeof plan->folder);
+        GetDirectoryPart(plan->file, plan->folder, sizeof plan->folder);
         StripSeparator(plan->folder);
-        GetFileName(program, plan->file, sizeof plan->file);
     } else {
-        StripSeparator(base);
         CopyText(plan->folder, sizeof plan->folder, base);
-        AppendSeparator(base);
-        CopyText(plan->file, sizeof plan->file, base);
-        AppendText(plan->file, sizeof plan->file, program);
     }
+    return true;
 }
 
-void LaunchProgram(LaunchForm form, const char* destination) {
+void LaunchProgram(LaunchForm form, const char* destination, WhileWaiting whileWaiting) {
     SfxSettings& settings = TheSettings();
     RunState& state = TheRunState();
     LaunchPlan plan;
-    PlanLaunch(form, form == LaunchForm::dialog ? destination : settings.destinationFolder,
-               settings.runProgram, &plan);
+    if (!PlanLaunch(form, form == LaunchForm::dialog ? destination : settings.destinationFolder,
+                    settings.runProgram, &plan)) {
+        state.resultCode = RC_RUN_FAILED;
+        return;
+    }
     void* owner = form == LaunchForm::dialog ? state.mainWindow : DesktopWindowHandle();
+    const bool wait = HasOption(OPTIONS_THAT_WAIT);
 
     char previous[PATH_CAPACITY];
     bool remembered = GetCurrentFolder(previous, sizeof previous) != 0;
-    // Without the planned folder the shell would look for the file name in
-    // whatever folder is current, and might start another program of that
-    // name (the executable itself, when it is called like the program).
+    // Without the planned folder the program would start in whatever folder
+    // happens to be current; it is then taken as missing.
     bool started = false;
+    ProgramProcess process = NO_PROCESS;
     if (SetCurrentFolder(plan.folder)) {
-        started = ShellOpen(owner, plan.file, state.launchParameters) > SHELL_OPEN_FAILED_MAX;
+        started = ShellOpen(owner, plan.file, state.launchParameters, wait ? &process : nullptr) >
+                  SHELL_OPEN_FAILED_MAX;
     }
-    if (!started) state.resultCode = RC_RUN_FAILED;
+    // Back before the wait: a current folder inside the destination would
+    // keep it from being cleaned up.
     if (remembered) SetCurrentFolder(previous);
+    if (!started) {
+        state.resultCode = RC_RUN_FAILED;
+        return;
+    }
+    // The shell gave no process of its own: there is no end to wait for.
+    if (process == NO_PROCESS) return;
+    std::uint32_t exitCode = 0;
+    if (!WaitForProgram(process, whileWaiting, &exitCode)) {
+        state.resultCode = RC_RUN_FAILED;
+        return;
+    }
+    state.programEnded = 1;
+    state.programExitCode = exitCode;
 }
 
 int SplitParameterWords(const char* parameters, char* storage, std::size_t capacity, char** words,

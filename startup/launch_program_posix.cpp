@@ -2,7 +2,10 @@
 // directly (no shell reads the parameters), with host paths made by the
 // path layer.
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -21,7 +24,8 @@ constexpr std::intptr_t SHELL_STARTED = SHELL_OPEN_FAILED_MAX + 1;
 
 }  // namespace
 
-std::intptr_t ShellOpen(void*, const char* file, const char* parameters) {
+std::intptr_t ShellOpen(void*, const char* file, const char* parameters, ProgramProcess* process) {
+    if (process != nullptr) *process = NO_PROCESS;
     char hostFile[PATH_CAPACITY];
     if (!ToWholeHostPath(file, hostFile, sizeof hostFile)) return SHELL_FILE_NOT_FOUND;
     char storage[PATH_CAPACITY];
@@ -31,7 +35,24 @@ std::intptr_t ShellOpen(void*, const char* file, const char* parameters) {
     argv[count + 1] = nullptr;
     pid_t child;
     if (posix_spawn(&child, hostFile, nullptr, nullptr, argv, environ) != 0) return SHELL_FILE_NOT_FOUND;
+    if (process != nullptr) *process = static_cast<ProgramProcess>(child);
     return SHELL_STARTED;
+}
+
+// There are no windows to keep alive here, so the wait is a plain one. A
+// program ended by a signal reports 128 plus the signal, as shells do.
+bool WaitForProgram(ProgramProcess process, WhileWaiting, std::uint32_t* exitCode) {
+    int status = 0;
+    pid_t child = static_cast<pid_t>(process);
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if (WIFEXITED(status)) {
+        *exitCode = static_cast<std::uint32_t>(WEXITSTATUS(status));
+    } else {
+        *exitCode = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    }
+    return true;
 }
 
 void* DesktopWindowHandle() { return nullptr; }

@@ -54,11 +54,26 @@ std::uint32_t ShowResultMessage() {
     return ExitCodeFor(code);
 }
 
+std::uint32_t SuccessExitCode() {
+    const RunState& run = TheRunState();
+    return run.programEnded && HasOption(OPTION_HAND_ON_EXIT_CODE) ? run.programExitCode : 0;
+}
+
+std::uint32_t UnattendedExitCode() {
+    ResultCode code = TheRunState().resultCode;
+    return code != RC_OK ? ExitCodeFor(code) : SuccessExitCode();
+}
+
 std::uint32_t FinishDialogRun() {
     const RunState& run = TheRunState();
     if (run.resultCode != RC_OK) return ShowResultMessage();
+    // Cancel before the start or a declined pre-extraction message: a caller
+    // that asked for it learns of the cancel; the user needs no message.
+    if (run.cancelRequested && run.startedCount <= 0 && HasOption(OPTION_CANCEL_EXIT_CODE)) {
+        return ExitCodeFor(RC_ABORTED);
+    }
     // A configured program: the dialog has started it or the user declined.
-    if (TheSettings().runProgram[0]) return 0;
+    if (TheSettings().runProgram[0]) return SuccessExitCode();
     // Nothing extracted, for instance a Cancel before the start.
     if (run.startedCount <= 0) return 0;
     char name[PATH_CAPACITY];

@@ -15,7 +15,17 @@ void BuildResultMessage(std::int32_t code, char* out, std::size_t capacity);
 // and gives ExitCodeFor of it. Called only after a dialog run that failed.
 std::uint32_t ShowResultMessage();
 
+// The exit code of a run that recorded no failure: the started program's own
+// when the archive hands it on and the program was waited for, else 0.
+std::uint32_t SuccessExitCode();
+
+// The exit code of the unattended run: ExitCodeFor a recorded failure, else
+// SuccessExitCode.
+std::uint32_t UnattendedExitCode();
+
 // The ordered checks after the main dialog has closed: the result message,
-// then no message when a program was configured or nothing was extracted,
-// else the count of extracted entries. Gives the exit code.
+// then, with the cancel exit code option, 9 for a cancel before anything was
+// extracted, then no message when a program was configured (exit code as
+// SuccessExitCode) or nothing was extracted, else the count of extracted
+// entries. Gives the exit code.
 std::uint32_t FinishDialogRun();

@@ -1,6 +1,8 @@
 // The run function; see run_extraction.h. The callback table is built and
 // installed twice, before Open (which may ask for the last medium) and again
-// before the extraction, so that both see a fresh table.
+// before the extraction, so that both see a fresh table. The archive's
+// options change the table: never asking replaces the questions, cleaning
+// up notes what each entry is about to create.
 #include "startup/run_extraction.h"
 
 #include <cstring>
@@ -9,13 +11,43 @@
 #include "archive/entry_list.h"
 #include "paths/path_utils.h"
 #include "startup/config_block.h"
+#include "startup/created_items.h"
+#include "startup/ui_format.h"
 #include "ui/ui_callbacks.h"
 
 namespace {
 
+// The user interface's own FileStarting, called on by NoteAndAnnounce.
+UiCallbackEntry<FileStartingFn> announce = {nullptr, 0};
+
+// With the clean-up option every target's new folders and file are noted
+// before the engine writes anything for it.
+int NoteAndAnnounce(std::uint32_t, const char* name, const char* targetPath) {
+    int answer = announce.function != nullptr ? announce.function(announce.userValue, name, targetPath) : 1;
+    if (answer == 1) NoteTargetBeforeWrite(targetPath);
+    return answer;
+}
+
+// Never asking: each question gets the answer of a cancel, and no window.
+int CancelOverwriteQuestion(std::uint32_t, const FileInfo*, const FileInfo*) {
+    return TheRunState().replaceWithoutAsking ? OVERWRITE_REPLACE : OVERWRITE_CANCEL;
+}
+int CancelVolumeQuestion(std::uint32_t, char*, std::uint32_t, std::int32_t, std::int32_t) { return 0; }
+
 void InstallUiCallbacks(ArchiveContext& archive) {
     UiCallbacks table;
     BuildUiCallbacks(&table);
+    if (HasOption(OPTION_NEVER_ASK)) {
+        // Without a password prompt the entry that needs one ends with
+        // RC_BAD_PASSWORD: the archive cannot be opened without someone.
+        table.askForPassword = {nullptr, 0};
+        table.confirmOverwrite = {CancelOverwriteQuestion, 0};
+        table.askForVolume = {CancelVolumeQuestion, 0};
+    }
+    if (HasOption(OPTION_CLEAN_UP)) {
+        announce = table.fileStarting;
+        table.fileStarting = {NoteAndAnnounce, 0};
+    }
     archive.SetUiCallbacks(&table);
 }
 
@@ -44,10 +76,15 @@ ResultCode ExtractAll(ArchiveContext& archive, const char* destination) {
 
 ResultCode RunExtraction(const char* destination) {
     ArchiveContext& archive = TheArchive();
+    ForgetCreatedItems();
     InstallUiCallbacks(archive);
     archive.Open(TheRunState().ownPath);
     ResultCode result = archive.GetResult();
     if (result == RC_OK) result = ExtractAll(archive, destination);
     archive.Close();
     return result;
+}
+
+void CleanUpAfterRun() {
+    if (HasOption(OPTION_CLEAN_UP)) RemoveCreatedItems();
 }

@@ -12,4 +12,12 @@ constexpr char ALL_ENTRIES_PATTERN[] = "*.*";
 // folder paths kept and every existing file put to the replace question.
 // Gives the run's ResultCode, 0 on success. The archive is closed on return,
 // also when it could not be opened.
+// With the never-ask option the password, medium and replace questions are
+// answered as a cancel would be (a needed password: RC_BAD_PASSWORD), with
+// the clean-up option what the run creates is noted for CleanUpAfterRun.
 ResultCode RunExtraction(const char* destination);
+
+// With the clean-up option, deletes what the last run created (see
+// created_items.h); to be called when the program has ended, or after the
+// run when nothing is started.
+void CleanUpAfterRun();

@@ -18,7 +18,7 @@ std::uint32_t StubMain(void* instanceHandle) {
     if (startup != 0) return static_cast<std::uint32_t>(startup);
     if (TheSettings().unattended) {
         RunUnattended();
-        return ExitCodeFor(run.resultCode);
+        return UnattendedExitCode();
     }
     RunMainDialog();
     return FinishDialogRun();

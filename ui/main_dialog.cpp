@@ -43,6 +43,10 @@ constexpr ItemText MAIN_DIALOG_TEXTS[] = {
 // same archive object.
 bool extracting = false;
 
+// True while the stub waits for the started program; Esc and Cancel are
+// then ignored.
+bool waitingForProgram = false;
+
 // Items disabled while a run is in progress; Cancel, the destination field,
 // the browse button and the start-program box stay usable.
 constexpr int ITEMS_DISABLED_DURING_RUN[] = {IDOK, IDHELP, IDC_INFO, IDC_REPLACE_WITHOUT_ASKING};
@@ -121,15 +125,25 @@ void ExtractFromDialog(HWND dialog) {
     CopyText(settings.destinationFolder, sizeof settings.destinationFolder, destination);
     if (settings.offerOverwrite) state.replaceWithoutAsking = IsChecked(dialog, IDC_REPLACE_WITHOUT_ASKING);
 
+    // The start button keeps the focus otherwise, disabled, and the keys
+    // of the dialog would reach nothing during the run.
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDCANCEL)), TRUE);
     for (int item : ITEMS_DISABLED_DURING_RUN) EnableWindow(GetDlgItem(dialog, item), FALSE);
     ShowItem(dialog, IDC_PROGRESS, true);
 
     state.resultCode = RunExtraction(settings.destinationFolder);
     // The box may have been unticked while the run went on.
     bool startProgram = settings.runProgram[0] != '\0' && IsChecked(dialog, IDC_START_PROGRAM);
-    if (state.resultCode != RC_OK || !startProgram) return;
-    EnableWindow(GetDlgItem(dialog, IDC_START_PROGRAM), FALSE);
-    LaunchProgram(LaunchForm::dialog, settings.destinationFolder);
+    if (state.resultCode == RC_OK && startProgram) {
+        EnableWindow(GetDlgItem(dialog, IDC_START_PROGRAM), FALSE);
+        // While the stub waits for the program there is nothing to cancel:
+        // the program runs on its own, and the dialog only stays painted.
+        waitingForProgram = HasOption(OPTIONS_THAT_WAIT);
+        if (waitingForProgram) EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+        LaunchProgram(LaunchForm::dialog, settings.destinationFolder, PumpMessages);
+        waitingForProgram = false;
+    }
+    CleanUpAfterRun();
 }
 
 void OnHelp(HWND dialog) {
@@ -163,6 +177,7 @@ bool OnCommand(HWND dialog, int id) {
             EndDialog(dialog, IDOK);
             return true;
         case IDCANCEL:
+            if (waitingForProgram) return true;
             TheRunState().cancelRequested = 1;
             EndDialog(dialog, IDCANCEL);
             return true;

@@ -1,5 +1,6 @@
 // The unattended run: no main dialog and no result message; the exit code
-// made from the run state's result code is the only report.
+// made from the run state's result code (or the program's, handed on) is
+// the only report.
 #include "startup/config_block.h"
 #include "startup/launch_program.h"
 #include "startup/run_extraction.h"
@@ -12,4 +13,5 @@ void RunUnattended() {
     if (state.resultCode == RC_OK && settings.runProgram[0] != '\0') {
         LaunchProgram(LaunchForm::unattended, settings.destinationFolder);
     }
+    CleanUpAfterRun();
 }

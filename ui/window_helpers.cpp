@@ -26,6 +26,15 @@ void CenterWindow(HWND window, HWND reference) {
 void PumpMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // A quit taken here would be lost to the loop that waits for it.
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        // The main dialog's keys work during a run as before it: Esc
+        // cancels, Tab moves.
+        HWND dialog = MainWindow();
+        if (dialog != nullptr && IsDialogMessageA(dialog, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

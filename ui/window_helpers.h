@@ -7,7 +7,9 @@
 void CenterWindow(HWND window, HWND reference);
 
 // Removes, translates and dispatches every message waiting for any window of
-// the thread, then returns. No dialog keyboard handling.
+// the thread, then returns. The main dialog's keys (Esc, Tab, Enter) are
+// handled as its modal loop handles them; a quit message ends the pump and
+// is posted again for the loop that waits for it.
 void PumpMessages();
 
 // The run state's main window, as a window handle (null in the unattended run).

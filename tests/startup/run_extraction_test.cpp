@@ -17,6 +17,7 @@
 #include "paths/path_utils.h"
 #include "startup/config_block.h"
 #include "startup/launch_program.h"
+#include "startup/result_message.h"
 #include "startup/run_extraction.h"
 #include "support/temp_folder.h"
 #include "support/zip_writer.h"
@@ -142,26 +143,114 @@ TEST_F(RunExtractionTest, AFileWithoutArchiveIsNoArchive) {
     EXPECT_EQ(TheArchive().archiveFile, INVALID_FILE_HANDLE);
 }
 
+// Both forms open the program's full path; they differ in the folder that
+// is current. A program that resolves outside the destination has no plan.
+// With the clean-up option the run deletes what it created, deepest first,
+// and nothing that was there before: an existing folder and file (replaced
+// or not), and a folder the run made that now holds another file stay.
+TEST_F(RunExtractionTest, CleanUpDeletesOnlyWhatTheRunCreated) {
+    WriteExecutable({{"new.txt", "n"}, {"keep.txt", "k"}, {"old/inner.txt", "i"},
+                     {"fresh/deep/x.txt", "x"}, {"fresh/other/y.txt", "y"}, {"empty/", ""}});
+    std::string out = folder.Join("out");
+    ASSERT_TRUE(CreatePath((out + "\\old").c_str()));
+    ASSERT_TRUE(WriteEngineFile(out + "\\keep.txt", ByteVector{'o'}));
+    overwriteAnswer = 0;  // replace: the file was there before all the same
+    TheSettings().options = OPTION_CLEAN_UP;
+    ASSERT_EQ(RunExtraction(out.c_str()), RC_OK);
+    ASSERT_EQ(ReadText(out + "\\fresh\\deep\\x.txt"), "x");
+    ASSERT_TRUE(WriteEngineFile(out + "\\fresh\\added.txt", ByteVector{'a'}));  // by the started program
+    CleanUpAfterRun();
+    for (const char* gone : {"new.txt", "old\\inner.txt", "fresh\\deep", "fresh\\other", "empty"})
+        EXPECT_FALSE(FileExists((out + "\\" + gone).c_str()) || DirectoryExists((out + "\\" + gone).c_str())) << gone;
+    EXPECT_EQ(ReadText(out + "\\keep.txt"), "k");
+    EXPECT_TRUE(DirectoryExists((out + "\\old").c_str()));
+    EXPECT_EQ(ReadText(out + "\\fresh\\added.txt"), "a");
+
+    // A destination that did not exist goes whole, the folders above it too.
+    std::string made = folder.Join("made\\below");
+    ASSERT_EQ(RunExtraction(made.c_str()), RC_OK);
+    CleanUpAfterRun();
+    EXPECT_FALSE(DirectoryExists(folder.Join("made").c_str()));
+    EXPECT_TRUE(DirectoryExists(folder.Path()));
+}
+
+TEST_F(RunExtractionTest, WithoutTheCleanUpOptionEverythingStays) {
+    WriteExecutable({{"a/b.txt", "b"}});
+    std::string out = folder.Join("out");
+    ASSERT_EQ(RunExtraction(out.c_str()), RC_OK);
+    CleanUpAfterRun();
+    EXPECT_EQ(ReadText(out + "\\a\\b.txt"), "b");
+}
+
+int askedForVolume = 0;
+int AnswerVolume(std::uint32_t, char*, std::uint32_t, std::int32_t, std::int32_t) {
+    ++askedForVolume;
+    return 0;
+}
+
+// Never asking: the replace question and the medium question are answered
+// as a cancel would be, and the user interface's own are never called.
+TEST_F(RunExtractionTest, NeverAskAnswersEveryQuestionAsACancel) {
+    testTable.askForVolume.function = AnswerVolume;
+    askedForVolume = 0;
+    TheSettings().options = OPTION_NEVER_ASK;
+    WriteExecutable({{"one.txt", "new"}, {"two.txt", "new"}});
+    std::string out = folder.Join("out");
+    ASSERT_TRUE(CreatePath(out.c_str()));
+    ASSERT_TRUE(WriteEngineFile(out + "\\two.txt", ByteVector{'o'}));
+    EXPECT_EQ(RunExtraction(out.c_str()), RC_ABORTED);
+    EXPECT_EQ(overwriteQuestions, 0);
+    EXPECT_EQ(ReadText(out + "\\two.txt"), "o");
+    // Replacing without asking is no question: it goes on.
+    TheRunState().replaceWithoutAsking = 1;
+    EXPECT_EQ(RunExtraction(out.c_str()), RC_OK);
+    EXPECT_EQ(ReadText(out + "\\two.txt"), "new");
+
+    // No end record: the question for the last medium is cancelled.
+    std::string path = folder.Join("plain.exe");
+    ASSERT_TRUE(WriteEngineFile(path, ByteVector(70000, 0x11)));
+    CopyText(TheRunState().ownPath, PATH_CAPACITY, path.c_str());
+    EXPECT_EQ(RunExtraction(out.c_str()), RC_ABORTED);
+    EXPECT_EQ(askedForVolume, 0);
+    TheSettings().options = 0;
+    EXPECT_EQ(RunExtraction(out.c_str()), RC_ABORTED);
+    EXPECT_GT(askedForVolume, 0);
+}
+
 TEST(LaunchPlan, EachFormPicksItsFileAndFolder) {
+#ifdef _WIN32
+    const std::string root = "C:\\";
+#else
+    const std::string root = "\\";
+#endif
     struct Case {
         LaunchForm form;
         const char* destination;
         const char* program;
-        const char* file;
+        const char* file;    // below the root; null: not started
         const char* folder;
     } cases[] = {
-        {LaunchForm::dialog, "C:\\Out", "bin\\setup.exe", "setup.exe", "C:\\Out\\bin"},
-        {LaunchForm::dialog, "C:\\Out\\", "bin\\setup.exe", "setup.exe", "C:\\Out\\bin"},
-        {LaunchForm::dialog, "C:\\", "setup.exe", "setup.exe", "C:\\"},
-        {LaunchForm::unattended, "C:\\Out", "bin\\setup.exe", "C:\\Out\\bin\\setup.exe", "C:\\Out"},
-        {LaunchForm::unattended, "C:\\Out\\", "bin\\setup.exe", "C:\\Out\\bin\\setup.exe", "C:\\Out"},
-        {LaunchForm::unattended, "C:\\", "setup.exe", "C:\\setup.exe", "C:\\"},
+        {LaunchForm::dialog, "Out", "bin\\setup.exe", "Out\\bin\\setup.exe", "Out\\bin"},
+        {LaunchForm::dialog, "Out\\", "bin\\setup.exe", "Out\\bin\\setup.exe", "Out\\bin"},
+        {LaunchForm::dialog, "", "setup.exe", "setup.exe", ""},
+        {LaunchForm::unattended, "Out", "bin\\setup.exe", "Out\\bin\\setup.exe", "Out"},
+        {LaunchForm::unattended, "Out\\", "bin\\setup.exe", "Out\\bin\\setup.exe", "Out"},
+        {LaunchForm::unattended, "", "setup.exe", "setup.exe", ""},
+        {LaunchForm::dialog, "Out", "bin\\..\\setup.exe", "Out\\setup.exe", "Out"},
+        {LaunchForm::unattended, "Out", "bin\\..\\setup.exe", "Out\\setup.exe", "Out"},
+        {LaunchForm::dialog, "Out", "..\\..\\x.exe", nullptr, nullptr},
+        {LaunchForm::unattended, "Out", "..\\..\\x.exe", nullptr, nullptr},
+        {LaunchForm::unattended, "Out\\sub", "..\\x.exe", nullptr, nullptr},
+        {LaunchForm::unattended, "Out", "..\\Outside\\x.exe", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         LaunchPlan plan;
-        PlanLaunch(c.form, c.destination, c.program, &plan);
-        EXPECT_STREQ(plan.file, c.file) << c.destination << " " << c.program;
-        EXPECT_STREQ(plan.folder, c.folder) << c.destination << " " << c.program;
+        std::string destination = root + c.destination;
+        bool planned = PlanLaunch(c.form, destination.c_str(), c.program, &plan);
+        ASSERT_EQ(planned, c.file != nullptr) << c.destination << " " << c.program;
+        if (!planned) continue;
+        EXPECT_EQ(plan.file, root + c.file) << c.destination << " " << c.program;
+        EXPECT_EQ(plan.folder, root + c.folder) << c.destination << " " << c.program;
     }
 }
 
@@ -183,12 +272,13 @@ namespace {
 #ifdef _WIN32
 constexpr char PROGRAM_NAME[] = "where.bat";
 constexpr char PROGRAM_TEXT[] = "@echo off\r\ncd > \"%~dp0where.tmp\"\r\necho %*>> \"%~dp0where.tmp\"\r\n"
-                                "move /y \"%~dp0where.tmp\" \"%~dp0where.txt\" > nul\r\n";
+                                "move /y \"%~dp0where.tmp\" \"%~dp0where.txt\" > nul\r\nexit /b 42\r\n";
 #else
 constexpr char PROGRAM_NAME[] = "where.sh";
 constexpr char PROGRAM_TEXT[] = "#!/bin/sh\n{ pwd; echo \"$@\"; } > \"$(dirname \"$0\")/where.tmp\"\n"
-                                "mv \"$(dirname \"$0\")/where.tmp\" \"$(dirname \"$0\")/where.txt\"\n";
+                                "mv \"$(dirname \"$0\")/where.tmp\" \"$(dirname \"$0\")/where.txt\"\nexit 42\n";
 #endif
+constexpr std::uint32_t PROGRAM_EXIT_CODE = 42;
 
 constexpr auto PROGRAM_WAIT = std::chrono::seconds(30);
 
@@ -276,6 +366,49 @@ TEST_F(LaunchProgramTest, UnattendedFormStartsFromTheDestination) {
     ASSERT_EQ(report.size(), 2u);
     EXPECT_EQ(Normal(report[0]), Normal(destination));
     EXPECT_EQ(report[1], "alpha beta");
+}
+
+// Waiting: the program has written its report and ended when the launch
+// returns, and its exit code is handed on only when the archive asks so.
+TEST_F(LaunchProgramTest, WaitsForTheProgramAndHandsOnItsExitCode) {
+    struct Case {
+        std::uint32_t options;
+        bool ended;
+        std::uint32_t exitCode;
+    } cases[] = {
+        {OPTION_WAIT_FOR_PROGRAM | OPTION_HAND_ON_EXIT_CODE, true, PROGRAM_EXIT_CODE},
+        {OPTION_WAIT_FOR_PROGRAM, true, 0},
+        {OPTION_CLEAN_UP, true, 0},  // cleaning up needs the program's end
+        {0, false, 0},
+    };
+    for (const Case& c : cases) {
+        for (LaunchForm form : {LaunchForm::dialog, LaunchForm::unattended}) {
+            FileDelete((destination + "\\bin\\where.txt").c_str());
+            RunState& state = TheRunState();
+            state.resultCode = RC_OK;
+            state.programEnded = 0;
+            TheSettings().options = c.options;
+            LaunchProgram(form, destination.c_str());
+            EXPECT_EQ(state.resultCode, RC_OK);
+            EXPECT_EQ(state.programEnded != 0, c.ended) << c.options;
+            if (c.ended) EXPECT_TRUE(FileExists((destination + "\\bin\\where.txt").c_str())) << c.options;
+            EXPECT_EQ(UnattendedExitCode(), c.exitCode) << c.options;
+            WaitForReport();  // the program of a run without waiting ends too
+        }
+    }
+}
+
+TEST_F(LaunchProgramTest, AProgramOutsideTheDestinationIsNotStarted) {
+    std::string outside = folder.Join(PROGRAM_NAME);
+    ASSERT_TRUE(WriteEngineFile(outside, ByteVector(PROGRAM_TEXT, PROGRAM_TEXT + sizeof PROGRAM_TEXT - 1)));
+    CopyText(TheSettings().runProgram, PATH_CAPACITY, (std::string("bin\\..\\..\\") + PROGRAM_NAME).c_str());
+    TheSettings().options = OPTION_WAIT_FOR_PROGRAM;
+    for (LaunchForm form : {LaunchForm::dialog, LaunchForm::unattended}) {
+        TheRunState().resultCode = RC_OK;
+        LaunchProgram(form, destination.c_str());
+        EXPECT_EQ(TheRunState().resultCode, RC_RUN_FAILED);
+        EXPECT_FALSE(FileExists(folder.Join("where.txt").c_str()));
+    }
 }
 
 TEST_F(LaunchProgramTest, AMissingProgramFailsAndRestoresTheFolder) {

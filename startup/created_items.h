@@ -1,0 +1,23 @@
+// What an extraction run created, so that a temporary extraction can be
+// taken away again. A target's folders and file are noted just before the
+// engine writes them, when they do not exist yet: whatever existed before
+// the run is never noted and so never deleted.
+#pragma once
+
+// Notes every folder on the way to targetPath, and targetPath itself, that
+// does not exist now. What an earlier target of the run created exists by
+// then, so nothing is noted twice.
+void NoteTargetBeforeWrite(const char* targetPath);
+
+// Deletes every noted item, the last noted first, so that a folder's
+// contents go before the folder. What cannot be deleted stays and is no
+// failure: a file still in use, a folder that holds other files. Forgets
+// every item.
+void RemoveCreatedItems();
+
+// Forgets every noted item without deleting anything.
+void ForgetCreatedItems();
+
+// Platform layer (created_items_win32.cpp, created_items_posix.cpp): removes
+// an empty folder; false when it is not empty or cannot be removed.
+bool RemoveEmptyFolder(const char* path);
