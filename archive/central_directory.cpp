@@ -10,6 +10,7 @@
 #include "archive/entry_names.h"
 #include "archive/volumes.h"
 #include "archive/zip_format.h"
+#include "crypto/decryption.h"
 #include "extract/crc32.h"
 #include "paths/path_utils.h"
 
@@ -166,10 +167,18 @@ bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternLi
         const std::uint8_t* aes =
             FindExtraBlock(extra, extraLength, EXTRA_ID_AES, AES_BLOCK_MIN_SIZE);
         if (aes != nullptr) {
-            e.encryption = aes[AES_BLOCK_STRENGTH] + 1u;
+            const std::uint8_t strength = aes[AES_BLOCK_STRENGTH];
+            e.encryption = strength >= AES_STRENGTH_FIRST && strength <= AES_STRENGTH_LAST
+                               ? strength + 1u
+                               : ENCRYPTION_UNSUPPORTED;
             e.method = ReadLE16(aes + AES_BLOCK_METHOD);
+        } else if (e.encryption != ENCRYPTION_NONE) {
+            e.encryption = ENCRYPTION_UNSUPPORTED;  // AES without its parameters
         }
     }
+    // Strong encryption is a format of its own; the traditional keys would
+    // only turn it into noise.
+    if ((flags & FLAG_ENCRYPTED) && (flags & FLAG_STRONG_ENCRYPTION)) e.encryption = ENCRYPTION_UNSUPPORTED;
     ApplyZip64Block(&e, extra, extraLength);
     // The correction belongs to the file this part is read from: entries whose
     // local headers lie on other volume files keep their offsets.
@@ -331,10 +340,17 @@ int ReadCentralDirectory(ArchiveContext* a, const PatternList* include, const Pa
     // Counted per reading, so that the directory can be read again after one Open.
     a->entriesRead = 0;
     a->lastVolume = f.lastVolume;
-    if (a->multiVolume)
-        return ReadMultiVolumeDirectory(a, include, exclude, entries, f.firstVolume, f.lastVolume,
-                                        f.offset);
-    int ok = ReadDirectoryPart(a, include, exclude, entries, f.offset, a->archivePath);
-    a->currentVolume = f.lastVolume;
+    int ok;
+    if (a->multiVolume) {
+        ok = ReadMultiVolumeDirectory(a, include, exclude, entries, f.firstVolume, f.lastVolume,
+                                      f.offset);
+    } else {
+        ok = ReadDirectoryPart(a, include, exclude, entries, f.offset, a->archivePath);
+        a->currentVolume = f.lastVolume;
+    }
+    // However the directory ended (the end of the file, the end record, an
+    // unknown signature), it must have held every entry announced: fewer
+    // would pass a damaged archive off as a complete one.
+    if (ok && a->result == RC_OK) ok = CountCheck(a);
     return ok;
 }

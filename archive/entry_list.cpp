@@ -218,7 +218,7 @@ int CheckExistingTarget(ArchiveContext* archive, const EntryRecord* entry, const
         DescribeEntry(entry, &described);
         answer = confirm.function(confirm.userValue, &existing, &described);
     }
-    // A read-only, hidden or system file can then be replaced.
-    if (answer == 0) ClearFileAttributes(targetPath);
+    // Attributes are cleared only when the new file is ready to take the
+    // old one's place, so a failed entry leaves them too.
     return answer;
 }

@@ -21,6 +21,7 @@ constexpr FileOpenRule OPEN_RULES[] = {
     {'b', FILE_ACCESS_READ | FILE_ACCESS_WRITE, FILE_SHARE_WITH_READERS | FILE_SHARE_WITH_WRITERS,
      FileCreation::CREATE_OR_EMPTY},
     {'v', FILE_ACCESS_WRITE, FILE_SHARE_WITH_READERS, FileCreation::OPEN_EXISTING_ONLY},
+    {'n', FILE_ACCESS_WRITE, FILE_SHARE_WITH_READERS, FileCreation::CREATE_NEW_ONLY},
 };
 
 constexpr std::uint32_t LOW_HALF_ALL_BITS = 0xFFFFFFFFu;
@@ -47,6 +48,28 @@ FileHandle FileOpen(const char* name, const char* mode) {
     const FileOpenRule* rule = FindOpenRule(mode);
     if (rule == nullptr || name == nullptr) return INVALID_FILE_HANDLE;
     return PlatformOpenFile(name, *rule);
+}
+
+FileHandle FileCreateNew(const char* name, NewFileOutcome* outcome) {
+    PlatformClearLastError();
+    FileHandle file = FileOpen(name, "n");
+    if (file != INVALID_FILE_HANDLE) {
+        *outcome = NewFileOutcome::CREATED;
+        return file;
+    }
+    std::uint32_t error = PlatformLastError();
+    if (error == PLATFORM_NAME_TAKEN_ERROR || error == PLATFORM_NAME_TAKEN_ERROR_TOO)
+        *outcome = NewFileOutcome::EXISTS;
+    else if (error == PLATFORM_PATH_MISSING_ERROR)
+        *outcome = NewFileOutcome::PATH_MISSING;
+    else
+        *outcome = NewFileOutcome::FAILED;
+    return INVALID_FILE_HANDLE;
+}
+
+bool FileReplace(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return false;
+    return PlatformReplaceFile(from, to);
 }
 
 int FileClose(FileHandle file) {

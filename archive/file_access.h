@@ -44,8 +44,22 @@ constexpr int SEEK_FROM_START = 0;
 constexpr int SEEK_FROM_CURRENT = 1;
 constexpr int SEEK_FROM_END = 2;
 
-// Only the first character of mode counts: r w a b v (see file_access.cpp).
+// Only the first character of mode counts: r w a b v n (see file_access.cpp).
 FileHandle FileOpen(const char* name, const char* mode);
+
+// How an attempt to create a file that must not exist yet came out.
+enum class NewFileOutcome {
+    CREATED,       // the handle is open for writing
+    EXISTS,        // something of that name is there already; nothing was touched
+    PATH_MISSING,  // a folder on the way is missing
+    FAILED,        // refused for any other reason
+};
+// Creates name for writing only when nothing of that name exists, in one
+// platform call: the answer itself says whether the name was taken, so a
+// new file needs no look-up first.
+FileHandle FileCreateNew(const char* name, NewFileOutcome* outcome);
+// Renames from to to, replacing a file there; false when refused.
+bool FileReplace(const char* from, const char* to);
 int FileClose(FileHandle file);
 std::int64_t FileSeek(FileHandle file, std::int64_t distance, int origin);
 std::int64_t FileTell(FileHandle file);

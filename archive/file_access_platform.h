@@ -16,6 +16,7 @@ constexpr std::uint32_t FILE_SHARE_WITH_WRITERS = 0x2;
 enum class FileCreation {
     OPEN_EXISTING_ONLY,  // fails when the file is missing
     CREATE_OR_EMPTY,     // created when missing, emptied when present
+    CREATE_NEW_ONLY,     // fails when the file exists
 };
 
 struct FileOpenRule {
@@ -28,6 +29,11 @@ struct FileOpenRule {
 // Error number of the last failed call; ClearLastError sets it to 0.
 // PLATFORM_BAD_ARGUMENT_ERROR is the platform's number for an invalid argument.
 extern const std::uint32_t PLATFORM_BAD_ARGUMENT_ERROR;
+// The error numbers of a create that found its name taken, and of a path
+// whose folder is missing.
+extern const std::uint32_t PLATFORM_NAME_TAKEN_ERROR;
+extern const std::uint32_t PLATFORM_NAME_TAKEN_ERROR_TOO;
+extern const std::uint32_t PLATFORM_PATH_MISSING_ERROR;
 std::uint32_t PlatformLastError();
 void PlatformClearLastError();
 void PlatformSetLastError(std::uint32_t error);
@@ -46,6 +52,8 @@ std::uint32_t PlatformGetFileSize(FileHandle file, std::uint32_t* high);
 bool PlatformReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done);
 bool PlatformWriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done);
 bool PlatformDeleteFile(const char* name);
+// Renames, replacing an existing file of the new name.
+bool PlatformReplaceFile(const char* from, const char* to);
 bool PlatformSetFileAttributes(const char* name, std::uint32_t attributes);
 // DOS date and time, read as local time, to a UTC count; false for values
 // that name no real moment (the last error then says why).

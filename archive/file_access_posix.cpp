@@ -5,6 +5,7 @@
 // Engine paths are translated to host paths ('\' to '/') first; errno is the
 // error number.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <time.h>
 #include <dirent.h>
@@ -78,6 +79,9 @@ constexpr FindSearch FINISHED_SEARCH = 0;
 }  // namespace
 
 const std::uint32_t PLATFORM_BAD_ARGUMENT_ERROR = EINVAL;
+const std::uint32_t PLATFORM_NAME_TAKEN_ERROR = EEXIST;
+const std::uint32_t PLATFORM_NAME_TAKEN_ERROR_TOO = EEXIST;
+const std::uint32_t PLATFORM_PATH_MISSING_ERROR = ENOENT;
 
 std::uint32_t PlatformLastError() { return static_cast<std::uint32_t>(errno); }
 void PlatformClearLastError() { errno = 0; }
@@ -91,6 +95,7 @@ FileHandle PlatformOpenFile(const char* name, const FileOpenRule& rule) {
     bool writes = (rule.access & FILE_ACCESS_WRITE) != 0;
     flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     if (rule.creation == FileCreation::CREATE_OR_EMPTY) flags |= O_CREAT | O_TRUNC;
+    if (rule.creation == FileCreation::CREATE_NEW_ONLY) flags |= O_CREAT | O_EXCL;
     int descriptor;
     do descriptor = open(host, flags, 0666);
     while (descriptor < 0 && errno == EINTR);
@@ -168,6 +173,13 @@ bool PlatformWriteFile(FileHandle file, const void* buffer, std::uint32_t count,
 bool PlatformDeleteFile(const char* name) {
     char host[PATH_CAPACITY];
     return HostName(name, host, sizeof host) && unlink(host) == 0;
+}
+
+bool PlatformReplaceFile(const char* from, const char* to) {
+    char hostFrom[PATH_CAPACITY];
+    char hostTo[PATH_CAPACITY];
+    return HostName(from, hostFrom, sizeof hostFrom) && HostName(to, hostTo, sizeof hostTo) &&
+           rename(hostFrom, hostTo) == 0;
 }
 
 // Only the read-only bit has a counterpart: it takes away every write

@@ -28,13 +28,18 @@ FILETIME AsFiletime(const FileTime& time) { return FILETIME{time.low, time.high}
 }  // namespace
 
 const std::uint32_t PLATFORM_BAD_ARGUMENT_ERROR = ERROR_INVALID_PARAMETER;
+const std::uint32_t PLATFORM_NAME_TAKEN_ERROR = ERROR_FILE_EXISTS;
+const std::uint32_t PLATFORM_NAME_TAKEN_ERROR_TOO = ERROR_ALREADY_EXISTS;
+const std::uint32_t PLATFORM_PATH_MISSING_ERROR = ERROR_PATH_NOT_FOUND;
 
 std::uint32_t PlatformLastError() { return GetLastError(); }
 void PlatformClearLastError() { SetLastError(NO_ERROR); }
 void PlatformSetLastError(std::uint32_t error) { SetLastError(error); }
 
 FileHandle PlatformOpenFile(const char* name, const FileOpenRule& rule) {
-    DWORD creation = rule.creation == FileCreation::CREATE_OR_EMPTY ? CREATE_ALWAYS : OPEN_EXISTING;
+    DWORD creation = rule.creation == FileCreation::CREATE_OR_EMPTY   ? CREATE_ALWAYS
+                     : rule.creation == FileCreation::CREATE_NEW_ONLY ? CREATE_NEW
+                                                                      : OPEN_EXISTING;
     HANDLE file = CreateFileA(name, AccessOf(rule), SharingOf(rule), nullptr, creation,
                               FILE_ATTRIBUTE_ARCHIVE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return INVALID_FILE_HANDLE;
@@ -74,6 +79,10 @@ bool PlatformWriteFile(FileHandle file, const void* buffer, std::uint32_t count,
 }
 
 bool PlatformDeleteFile(const char* name) { return DeleteFileA(name) != 0; }
+
+bool PlatformReplaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
 
 bool PlatformSetFileAttributes(const char* name, std::uint32_t attributes) {
     return SetFileAttributesA(name, attributes) != 0;

@@ -62,6 +62,7 @@ constexpr std::uint32_t CH_LOCAL_HEADER_OFFSET = 42;
 
 // General-purpose flag bits (APPNOTE 4.4.4).
 constexpr std::uint16_t FLAG_ENCRYPTED = 0x0001;
+constexpr std::uint16_t FLAG_STRONG_ENCRYPTION = 0x0040;  // bit 6
 constexpr std::uint16_t FLAG_UTF8_NAME = 0x0800;  // bit 11, language encoding
 // Host system in the high byte of "version made by" (APPNOTE 4.4.2).
 constexpr std::uint32_t HOST_MS_DOS = 0;
@@ -84,6 +85,9 @@ constexpr std::uint32_t ZIP64_BLOCK_DISK = 28;
 constexpr std::uint32_t AES_BLOCK_MIN_SIZE = 11;
 constexpr std::uint32_t AES_BLOCK_STRENGTH = 8;
 constexpr std::uint32_t AES_BLOCK_METHOD = 9;
+// Strengths 1, 2, 3: 128, 192 and 256-bit keys.
+constexpr std::uint8_t AES_STRENGTH_FIRST = 1;
+constexpr std::uint8_t AES_STRENGTH_LAST = 3;
 constexpr std::uint32_t METHOD_WINZIP_AES = 99;
 // Unicode Path: version (1) at 4, CRC-32 of the stored name at 5, UTF-8 name from 9.
 constexpr std::uint32_t UNICODE_PATH_VERSION = 4;

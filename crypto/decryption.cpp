@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::uint32_t TRAILER_DRAIN_CHUNK = 512;
 
-bool IsAesKind(std::uint32_t kind) { return kind >= ENCRYPTION_AES128 && kind <= ENCRYPTION_AES256; }
-
 void WipeAes(EntryReader* reader) { SecureWipe(&reader->cipher.aes, sizeof(reader->cipher.aes)); }
 
 // Reads count bytes of the entry's framing (encryption header, salt and
@@ -138,17 +136,16 @@ bool BeginEntryDecryption(EntryReader* reader, const char* outputPath) {
     for (char* p = name; *p != '\0'; ++p) {
         if (*p == '/') *p = '\\';
     }
+    // A kind that cannot be decrypted is refused before anyone is asked for
+    // a password that could never work.
+    const bool traditional = archive->encryptionKind == ENCRYPTION_TRADITIONAL;
+    if (!traditional && !IsAesKind(archive->encryptionKind)) {
+        RecordFirstResult(archive, RC_UNSUPPORTED_METHOD);
+        return false;
+    }
     if (archive->password[0] == '\0' && !AskPassword(reader, name)) return false;
 
-    bool ready;
-    if (archive->encryptionKind == ENCRYPTION_TRADITIONAL) {
-        ready = BeginTraditional(reader, name);
-    } else if (IsAesKind(archive->encryptionKind)) {
-        ready = BeginAes(reader, name);
-    } else {
-        RecordFirstResult(archive, RC_UNSUPPORTED_METHOD);
-        ready = false;
-    }
+    const bool ready = traditional ? BeginTraditional(reader, name) : BeginAes(reader, name);
     if (!ready) return false;
     reader->entryState->compressedUnread = reader->entryState->compressedLeft;
     return true;

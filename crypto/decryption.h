@@ -30,6 +30,11 @@ constexpr std::uint32_t ENCRYPTION_TRADITIONAL = 1;
 constexpr std::uint32_t ENCRYPTION_AES128 = 2;
 constexpr std::uint32_t ENCRYPTION_AES192 = 3;
 constexpr std::uint32_t ENCRYPTION_AES256 = 4;
+// Strong encryption (flag bit 6) or a WinZip AES strength other than 1 to 3:
+// nothing here can decrypt it, so no password is ever asked for it.
+constexpr std::uint32_t ENCRYPTION_UNSUPPORTED = 0xFF;
+
+inline bool IsAesKind(std::uint32_t kind) { return kind >= ENCRYPTION_AES128 && kind <= ENCRYPTION_AES256; }
 
 // Entry set-up with the archive at the start of the entry's data. On true the
 // compressed counters of the entry state cover the encrypted data alone.

@@ -11,7 +11,6 @@
 #include "extract/inflate.h"
 #include "archive/little_endian.h"
 #include "extract/record_result.h"
-#include "paths/path_utils.h"
 
 namespace {
 
@@ -42,10 +41,6 @@ void ResetEntryState(EntryState* state, const EntryRecord* entry) {
     state->compressedUnread = entry->compressedSize;
 }
 
-bool IsAesKind(std::uint32_t kind) {
-    return kind == ENCRYPTION_AES128 || kind == ENCRYPTION_AES192 || kind == ENCRYPTION_AES256;
-}
-
 }  // namespace
 
 bool ReportProgress(ArchiveContext* archive) {
@@ -69,59 +64,60 @@ bool ReportProgress(ArchiveContext* archive) {
     return true;
 }
 
-bool WriteEntryOutput(ArchiveContext* archive, const std::uint8_t* bytes, std::uint32_t count) {
-    if (archive->testOnly || count == 0) return true;
-    std::int32_t written = FileWrite(archive->outputFile, bytes, count);
-    if (written < 0 || static_cast<std::uint32_t>(written) != count) {
-        RecordWriteFailure(archive);
+bool DeliverEntryOutput(ArchiveContext* archive, const std::uint8_t* bytes, std::uint32_t count) {
+    EntryState& state = archive->entryState;
+    // The declared size bounds the output, whatever the data says: this is
+    // what stops an entry that inflates far beyond what it announced.
+    if (count > state.uncompressedSize - state.bytesProduced) {
+        RecordFirstResult(archive, RC_BAD_DATA);
         return false;
     }
-    return true;
+    state.runningCrc = Crc32Update(state.runningCrc, bytes, count);
+    if (!archive->testOnly && count != 0) {
+        std::int32_t written = FileWrite(archive->outputFile, bytes, count);
+        if (written < 0 || static_cast<std::uint32_t>(written) != count) RecordWriteFailure(archive);
+    }
+    if (archive->result != RC_OK) return false;
+    state.bytesProduced += count;
+    state.lastChunk = count;
+    return ReportProgress(archive);
 }
 
 void CopyStored(ArchiveContext* archive) {
     EntryState& state = archive->entryState;
-    std::int64_t remaining = static_cast<std::int64_t>(state.uncompressedSize);
+    std::uint64_t remaining = state.uncompressedSize;
     while (remaining > 0 && archive->result == RC_OK) {
-        std::uint32_t wanted = remaining < static_cast<std::int64_t>(STORED_CHUNK_SIZE)
-                                   ? static_cast<std::uint32_t>(remaining)
-                                   : STORED_CHUNK_SIZE;
+        std::uint32_t wanted = remaining < STORED_CHUNK_SIZE ? static_cast<std::uint32_t>(remaining)
+                                                             : STORED_CHUNK_SIZE;
         std::int32_t got = ReadEntryData(archive->entryReader, archive->workBuffer, wanted);
-        // Data that ends early stops quietly: the CRC comparison decides.
+        // Data that ends early stops here; ExtractEntry's size check refuses it.
         if (got == 0) return;
         if (got < 0) {
             RecordFirstResult(archive, RC_ACCESS_DENIED);
             return;
         }
-        std::uint32_t chunk = static_cast<std::uint32_t>(got);
-        state.runningCrc = Crc32Update(state.runningCrc, archive->workBuffer, chunk);
-        state.bytesProduced += chunk;
-        state.lastChunk = chunk;
-        // A cancel shows as RC_ABORTED at the next loop test; this chunk is
-        // still written.
-        ReportProgress(archive);
-        remaining -= chunk;
-        if (!WriteEntryOutput(archive, archive->workBuffer, chunk)) return;
+        remaining -= static_cast<std::uint32_t>(got);
+        if (!DeliverEntryOutput(archive, archive->workBuffer, static_cast<std::uint32_t>(got))) return;
     }
 }
 
-void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath) {
+void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
+                  std::uint64_t dataLimit) {
     const bool writing = !archive->testOnly;
+    // Strong encryption and unknown AES strengths can never be decrypted
+    // here: no password is asked for.
+    if (entry->encryption == ENCRYPTION_UNSUPPORTED) {
+        RecordFirstResult(archive, RC_UNSUPPORTED_METHOD);
+        CloseOutput(archive);
+        return;
+    }
     // A failed seek would leave the file wherever the last entry ended, and
     // the next header there would be read as this entry's.
     if (FileSeek(archive->archiveFile, static_cast<std::int64_t>(entry->localHeaderOffset),
                  SEEK_FROM_START) < 0) {
         RecordFirstResult(archive, RC_ACCESS_DENIED);
+        CloseOutput(archive);
         return;
-    }
-
-    archive->outputFile = INVALID_FILE_HANDLE;
-    if (writing) {
-        archive->outputFile = CreateFileWithFolders(targetPath);
-        if (archive->outputFile == INVALID_FILE_HANDLE) {
-            RecordFirstResult(archive, RC_ACCESS_DENIED);
-            return;
-        }
     }
 
     // A header cut short by the end of the volume is as unreadable as a
@@ -135,6 +131,14 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
     }
     std::int64_t skip = static_cast<std::int64_t>(ReadLE16(header + LOCAL_HEADER_NAME_LENGTH_OFFSET)) +
                         ReadLE16(header + LOCAL_HEADER_EXTRA_LENGTH_OFFSET);
+    // Data that reaches into the next local header is shared with another
+    // entry: the overlapping form of a zip bomb.
+    const std::uint64_t dataStart = entry->localHeaderOffset + LOCAL_HEADER_SIZE + skip;
+    if (dataStart > dataLimit || entry->compressedSize > dataLimit - dataStart) {
+        RecordFirstResult(archive, RC_BAD_DATA);
+        CloseOutput(archive);
+        return;
+    }
     if (skip > 0) FileSeek(archive->archiveFile, skip, SEEK_FROM_CURRENT);
 
     ResetEntryState(&archive->entryState, entry);
@@ -153,7 +157,6 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
         if (!BeginEntryDecryption(archive->entryReader, targetPath)) {
             RecordFirstResult(archive, RC_BAD_PASSWORD);
             CloseOutput(archive);
-            if (writing) FileDelete(targetPath);
             return;
         }
     } else {
@@ -179,6 +182,11 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
 
     // Also after a decoding failure: it ends (and wipes) the AES state.
     if (!FinishEntryDecryption(archive->entryReader)) RecordFirstResult(archive, RC_BAD_PASSWORD);
+
+    // Data that ended before the declared size is as damaged as data that
+    // ran beyond it (DeliverEntryOutput refused that).
+    if (archive->entryState.bytesProduced != archive->entryState.uncompressedSize)
+        RecordFirstResult(archive, RC_BAD_DATA);
 
     // Without a check byte a wrong password decrypts to noise, which the
     // decoder usually rejects before the CRC is reached: that is the same

@@ -7,15 +7,26 @@
 
 class ArchiveContext;
 
-// Expects archiveFile to be the volume holding the entry's local header and
-// the run's buffers to exist (PrepareEngine). The outcome is the context's
-// result; a file left behind after a failure is the driver's to delete.
-void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath);
+// No later local header on the entry's volume bounds its data.
+constexpr std::uint64_t NO_DATA_LIMIT = ~static_cast<std::uint64_t>(0);
+
+// Expects archiveFile to be the volume holding the entry's local header, the
+// run's buffers to exist (PrepareEngine) and, unless the archive is only being
+// tested, outputFile to be open (OpenEntryOutput); targetPath is the name the
+// user knows the file by. The local header and data must end at or before
+// dataLimit (the next local header on the volume), else RC_BAD_DATA. The
+// outcome is the context's result; outputFile is closed on return, and what
+// was written is the caller's to keep or delete.
+void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
+                  std::uint64_t dataLimit = NO_DATA_LIMIT);
 // Method 0, with the archive positioned at the entry's data.
 void CopyStored(ArchiveContext* archive);
 // False when the user cancelled; RC_ABORTED is then recorded.
 bool ReportProgress(ArchiveContext* archive);
-// Writes decoded bytes to the output file, or nowhere when the archive is only
-// being tested (testOnly). A failed or short write records RC_DISK_FULL
-// (overriding an earlier code) and gives false.
-bool WriteEntryOutput(ArchiveContext* archive, const std::uint8_t* bytes, std::uint32_t count);
+// Hands on decoded bytes, the step every decoder ends in: bytes beyond the
+// entry's declared size record RC_BAD_DATA and go nowhere; then the CRC, the
+// write to the output file (none when the archive is only being tested; a
+// failed or short write records RC_DISK_FULL, overriding an earlier code),
+// and, unless a code is recorded, the counters and the progress report (a
+// cancel records RC_ABORTED). Gives whether decoding may go on.
+bool DeliverEntryOutput(ArchiveContext* archive, const std::uint8_t* bytes, std::uint32_t count);

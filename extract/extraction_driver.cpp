@@ -10,7 +10,9 @@
 
 #include "archive/archive_context.h"
 #include "archive/volumes.h"
+#include "extract/data_limits.h"
 #include "extract/entry_extraction.h"
+#include "extract/entry_output.h"
 #include "extract/record_result.h"
 #include "paths/path_utils.h"
 
@@ -19,9 +21,6 @@ namespace {
 // Values of the operation field; nothing in this program reads them.
 constexpr std::uint32_t OPERATION_EXTRACT = 5;
 constexpr std::uint32_t OPERATION_TEST = 7;
-
-constexpr int REPLACE_ANSWER_SKIP = 1;
-constexpr int REPLACE_ANSWER_CANCEL = 2;
 
 const char* const ALL_ENTRIES_PATTERN = "*.*";
 
@@ -85,8 +84,21 @@ void ReleaseEngine(ArchiveContext* archive) {
 }
 
 void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath) {
+    KnownFolder known = {};
+    CreateFolderEntry(archive, entry, targetPath, &known);
+}
+
+void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
+                       KnownFolder* known) {
     if (archive->testOnly) return;
-    if (!CreateFolderPath(targetPath)) {
+    char folder[PATH_CAPACITY];
+    CopyText(folder, sizeof folder, targetPath);
+    StripSeparator(folder);
+    // Folders usually come after their parent: one create then does, and
+    // only a refused one needs the walk from the top.
+    if (CreateOneDirectory(folder) || DirectoryExists(folder)) {
+        CopyText(known->path, sizeof known->path, folder);
+    } else if (!CreateFolderPathFrom(folder, known)) {
         RecordFirstResult(archive, RC_ACCESS_DENIED);
         return;
     }
@@ -105,6 +117,12 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
         FreeList(archive, entries);
         return;
     }
+    DataLimits limits;
+    if (!BuildDataLimits(entries, &limits)) {
+        RecordFirstResult(archive, RC_NO_MEMORY);
+        FreeList(archive, entries);
+        return;
+    }
 
     const bool writing = !archive->testOnly;
     archive->archiveFile = INVALID_FILE_HANDLE;
@@ -112,14 +130,17 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
         archive->archiveFile = FileOpen(archive->archivePath, "rb");
         if (archive->archiveFile == INVALID_FILE_HANDLE) {
             RecordFirstResult(archive, RC_ACCESS_DENIED);
+            FreeDataLimits(&limits);
             FreeList(archive, entries);
             return;
         }
     }
 
     char targetPath[PATH_CAPACITY];
+    KnownFolder known = {};
+    std::uint32_t index = 0;
     for (RecordNode* node = entries->first; node != nullptr && archive->result == RC_OK;
-         node = node->next) {
+         node = node->next, ++index) {
         const EntryRecord* entry = static_cast<const EntryRecord*>(node->record);
         if (archive->archiveFile == INVALID_FILE_HANDLE || entry->diskNumber != archive->currentVolume) {
             if (!OpenVolume(archive, entry->diskNumber)) {
@@ -140,30 +161,26 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
             RecordFirstResult(archive, RC_ABORTED);
             break;
         }
-        // Testing touches no file on disk, so there is nothing to replace.
-        if (writing) {
-            int answer = CheckExistingTarget(archive, entry, targetPath);
-            if (answer == REPLACE_ANSWER_SKIP) continue;
-            if (answer == REPLACE_ANSWER_CANCEL) {
-                RecordFirstResult(archive, RC_ABORTED);
-                break;
-            }
-        }
 
         if (IsFolderEntry(entry)) {
-            CreateFolderEntry(archive, entry, targetPath);
-        } else {
-            ExtractEntry(archive, entry, targetPath);
+            // A folder is never asked about; an existing one keeps its contents.
+            CreateFolderEntry(archive, entry, targetPath, &known);
+            continue;
         }
-
-        if (archive->result != RC_OK) {
-            if (archive->outputFile != INVALID_FILE_HANDLE) FileClose(archive->outputFile);
-            archive->outputFile = INVALID_FILE_HANDLE;
-            // A folder entry leaves no file to delete; the attempt is harmless.
-            if (writing) FileDelete(targetPath);
+        // Testing touches no file on disk, so there is nothing to replace.
+        EntryOutput output = {};
+        if (writing) {
+            OutputAnswer answer = OpenEntryOutput(archive, entry, targetPath, &known, &output);
+            if (answer == OutputAnswer::SKIP) continue;
+            if (answer != OutputAnswer::READY) break;
         }
+        ExtractEntry(archive, entry, targetPath, limits.limits[index]);
+        // The new file of a failed entry is deleted, a replaced file stays as
+        // it was: only a whole, verified entry takes the target's place.
+        if (writing) FinishEntryOutput(archive, targetPath, &output);
     }
 
+    FreeDataLimits(&limits);
     FreeList(archive, entries);
     CloseArchiveFile(archive);
 }

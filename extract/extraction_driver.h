@@ -1,6 +1,7 @@
 // One extraction run over the selected entries.
 #pragma once
 #include "archive/entry_list.h"
+#include "paths/path_utils.h"
 
 class ArchiveContext;
 
@@ -9,3 +10,6 @@ void ReleaseEngine(ArchiveContext* archive);
 void ExtractEntries(ArchiveContext* archive, const PatternList* include, const PatternList* exclude,
                     const void* filter);
 void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath);
+// The same within a run: known is the run's last folder known to exist.
+void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
+                       KnownFolder* known);

@@ -442,22 +442,10 @@ inline std::uint32_t Take(InflateState* state, BitReader& r, std::uint32_t n) {
 // ---------------------------------------------------------------------------
 // Window
 
-// Hands window[0..n) on: the CRC over it, the output file (not in a test run;
-// a failed or short write records RC_DISK_FULL), then, unless a code is
-// recorded, the entry's counters and the progress report (a cancel records
-// RC_ABORTED).
+// Hands window[0..n) on to entry extraction's output step (the size bound,
+// the CRC, the write, the progress report).
 void FlushWindow(InflateState* state, std::uint32_t n) {
-    EntryState* entry = state->entryState;
-    ArchiveContext* archive = state->context;
-    entry->runningCrc = Crc32Update(entry->runningCrc, state->window, n);
-    if (!archive->testOnly && n != 0) {
-        const std::int32_t written = FileWrite(archive->outputFile, state->window, n);
-        if (written < 0 || static_cast<std::uint32_t>(written) != n) RecordWriteFailure(archive);
-    }
-    if (archive->result != RC_OK) return;
-    entry->bytesProduced += n;
-    entry->lastChunk = n;
-    ReportProgress(archive);
+    DeliverEntryOutput(state->context, state->window, n);
 }
 
 // Flushes a full window; gives whether decoding may go on.

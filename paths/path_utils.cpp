@@ -280,11 +280,78 @@ bool CreateFolderPath(const char* path) {
     return CreatePath(work);
 }
 
-FileHandle CreateFileWithFolders(const char* path) {
+namespace {
+
+// Length of the leading part of path that names known or one of its
+// parents, in whole components: a folder "ab" shares nothing with "a".
+std::size_t SharedFolderLength(const char* path, const KnownFolder* known) {
+    if (known == nullptr || known->path[0] == '\0') return 0;
+    std::size_t shared = 0;
+    std::size_t i = 0;
+    for (;; ++i) {
+        char a = path[i];
+        char b = known->path[i];
+        bool endA = a == '\0' || a == SEPARATOR;
+        bool endB = b == '\0' || b == SEPARATOR;
+        if (endA && endB) {
+            shared = i;
+            if (a == '\0' || b == '\0') return shared;
+            continue;
+        }
+        if (a != b) return shared;
+    }
+}
+
+}  // namespace
+
+bool CreateFolderPathFrom(const char* path, KnownFolder* known) {
+    if (path == nullptr) return false;
+    std::size_t length = std::strlen(path);
+    if (length >= PATH_CAPACITY) return false;
+    std::size_t shared = SharedFolderLength(path, known);
+    bool made = false;
+    if (shared > 0 && shared < length) {
+        // Every level below the shared part is missing or newly made by
+        // someone else: create each, probing only when a create is refused.
+        made = true;
+        for (std::size_t end = shared + 1; made; ++end) {
+            while (end < length && path[end] != SEPARATOR) ++end;
+            char prefix[PATH_CAPACITY];
+            CopyTextN(prefix, sizeof prefix, path, end);
+            if (!CreateOneDirectory(prefix) && !DirectoryExists(prefix)) made = false;
+            if (end >= length) break;
+        }
+    }
+    // Nothing known to share, or the memory was stale: probe from the top.
+    if (!made && !CreatePath(path)) return false;
+    if (known != nullptr) CopyText(known->path, sizeof known->path, path);
+    return true;
+}
+
+FileHandle CreateNewFileWithFolders(const char* path, KnownFolder* known, NewFileOutcome* outcome) {
+    *outcome = NewFileOutcome::FAILED;
     if (path == nullptr) return INVALID_FILE_HANDLE;
     char folder[PATH_CAPACITY];
     GetDirectoryPart(path, folder, sizeof folder);
-    if (!CreateFolderPath(folder)) return INVALID_FILE_HANDLE;
+    // A bare name would land in whatever the current folder happens to be.
+    if (folder[0] == '\0') return INVALID_FILE_HANDLE;
+    FileHandle file = FileCreateNew(path, outcome);
+    if (*outcome != NewFileOutcome::PATH_MISSING) return file;
+    StripSeparator(folder);
+    if (!CreateFolderPathFrom(folder, known)) {
+        *outcome = NewFileOutcome::FAILED;
+        return INVALID_FILE_HANDLE;
+    }
+    file = FileCreateNew(path, outcome);
+    // Missing again right after its folders were made: something is in the way.
+    if (*outcome == NewFileOutcome::PATH_MISSING) *outcome = NewFileOutcome::FAILED;
+    return file;
+}
+
+FileHandle CreateFileWithFolders(const char* path) {
+    NewFileOutcome outcome;
+    FileHandle file = CreateNewFileWithFolders(path, nullptr, &outcome);
+    if (outcome != NewFileOutcome::EXISTS) return file;
     // A read-only, hidden or system file could not be replaced otherwise.
     if (FileExists(path)) ClearFileAttributes(path);
     return FileOpen(path, "wb");

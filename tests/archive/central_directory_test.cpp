@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/central_directory.h"
+#include "crypto/decryption.h"
 #include "archive_fixture.h"
 
 namespace archive_test {
@@ -97,8 +98,13 @@ TEST(CentralDirectory, CountCheckAtAnUnknownSignature) {
     Listing bad = ListBytes(folder, ha.Build());
     EXPECT_EQ(bad.result, RC_BAD_DATA);
     EXPECT_EQ(bad.readOk, 0);
-    // The same 3 headers followed directly by the end record: no count check.
+    // The same 3 headers followed directly by the end record, or by the end
+    // of the file: every way out of the directory counts.
     ha.betweenDirectoryAndEnd.clear();
+    Listing short3 = ListBytes(folder, ha.Build());
+    EXPECT_EQ(short3.result, RC_BAD_DATA);
+    EXPECT_EQ(short3.readOk, 0);
+    ha.announcedEntries = 3;
     Listing good = ListBytes(folder, ha.Build());
     EXPECT_EQ(good.result, RC_OK);
     EXPECT_EQ(good.entries.size(), 3u);
@@ -143,10 +149,14 @@ TEST(CentralDirectory, WinZipAesBlock) {
     } cases[] = {
         {99, 1, AesBlock(3, 8), 8, 4},
         {99, 1, AesBlock(1, 0), 0, 2},
-        {99, 1, {}, 99, 1},                                     // no block: method 99 stays
+        {99, 1, {}, 99, ENCRYPTION_UNSUPPORTED},                // no block: method 99 stays
         {99, 0, {}, 99, 0},
-        {99, 1, ExtraBlock(0x9901, {2, 0, 'A', 'E', 3, 8}), 99, 1},  // too short
+        {99, 1, ExtraBlock(0x9901, {2, 0, 'A', 'E', 3, 8}), 99, ENCRYPTION_UNSUPPORTED},  // too short
+        {99, 1, AesBlock(0, 8), 8, ENCRYPTION_UNSUPPORTED},     // strengths outside 1-3
+        {99, 1, AesBlock(4, 8), 8, ENCRYPTION_UNSUPPORTED},
         {8, 1, AesBlock(3, 0), 8, 1},                           // block only read for method 99
+        {8, 0x41, {}, 8, ENCRYPTION_UNSUPPORTED},               // flag bit 6: strong encryption
+        {99, 0x41, AesBlock(3, 8), 8, ENCRYPTION_UNSUPPORTED},
     };
     for (const Case& c : cases) {
         HeaderArchive ha;

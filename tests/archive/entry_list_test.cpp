@@ -266,9 +266,9 @@ TEST(CheckExistingTarget, AsksOnlyForExistingFiles) {
     EXPECT_NE(r.entry.lastWriteTime.high, 0u);
     EXPECT_EQ(r.entry.lastWriteTime.low, r.entry.creationTime.low);
 
-    r.answer = 0;  // replace: the read-only attribute goes
+    r.answer = 0;  // replace: the file keeps its attributes until the new one is ready
     EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), 0);
-    EXPECT_FALSE(IsReadOnly(folder.Host("old.txt")));
+    EXPECT_TRUE(IsReadOnly(folder.Host("old.txt")));
 
     // A folder entry, or the no-question option, replaces without asking.
     int before = r.calls;

@@ -228,6 +228,7 @@ TEST_F(PasswordFlowTest, EmptyAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompt_ = Prompt();
+        fs::remove_all(out_);  // a failed entry would leave an earlier case's file as it was
         EXPECT_EQ(c.result, RunWith({c.entry}, c.answers));
         EXPECT_EQ(c.prompts, prompt_.previous.size());
         EXPECT_EQ(c.result == RC_OK, fs::exists(out_ / "a"));
@@ -310,7 +311,7 @@ TEST_F(PasswordFlowTest, AesAuthenticationAndRefusals) {
     const Case cases[] = {
         {"changed data fails authentication", tampered, {"pw"}, RC_BAD_PASSWORD, 1},
         {"changed code fails authentication", badCode, {"pw"}, RC_BAD_PASSWORD, 1},
-        {"strength 4 is not supported", strength4, {"pw"}, RC_UNSUPPORTED_METHOD, 1},
+        {"strength 4 is refused before any prompt", strength4, {"pw"}, RC_UNSUPPORTED_METHOD, 0},
         {"a password over 128 bytes is not asked again", Aes("a.txt", TEXT_A, "pw", 1),
          {longPassword, "pw"}, RC_UNSUPPORTED_METHOD, 1},
         {"a password of 128 bytes is fine", Aes("a.txt", TEXT_A, longPassword.substr(1), 1),
@@ -320,6 +321,7 @@ TEST_F(PasswordFlowTest, AesAuthenticationAndRefusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompt_ = Prompt();
+        fs::remove_all(out_);
         EXPECT_EQ(c.result, RunWith({c.entry}, c.answers));
         EXPECT_EQ(c.prompts, prompt_.previous.size());
         EXPECT_EQ(c.result == RC_OK, fs::exists(out_ / "a.txt"));

@@ -2,6 +2,7 @@
 // check, the stored copy's chunks and progress, and what a failure leaves.
 #include "extract/entry_extraction.h"
 
+#include "extract/entry_output.h"
 #include "extract/extraction_driver.h"
 #include "extract_fixture.h"
 
@@ -26,9 +27,14 @@ protected:
         EXPECT_EQ(RC_OK, archive.GetResult());
         EXPECT_TRUE(PrepareEngine(&archive));
         archive.archiveFile = FileOpen(EnginePath(archivePath).c_str(), "rb");
-        fs::create_directories(target.parent_path());
-        ExtractEntry(&archive, static_cast<const EntryRecord*>(entries->first->record),
-                     EnginePath(target).c_str());
+        // A new file, so that what the entry leaves is in the target itself.
+        fs::remove(target);
+        const EntryRecord* entry = static_cast<const EntryRecord*>(entries->first->record);
+        EntryOutput output;
+        KnownFolder known = {};
+        EXPECT_EQ(OutputAnswer::READY,
+                  OpenEntryOutput(&archive, entry, EnginePath(target).c_str(), &known, &output));
+        ExtractEntry(&archive, entry, EnginePath(target).c_str());
         code = archive.GetResult();
         EXPECT_EQ(INVALID_FILE_HANDLE, archive.outputFile) << "output left open";
         FileClose(archive.archiveFile);
@@ -118,7 +124,8 @@ TEST_P(DamagedEntryTest, EndsWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedEntryTest,
     ::testing::Values(
-        // Stored data shorter than the entry: no read error, the CRC decides.
+        // Stored data shorter than the entry: no read error, but the declared
+        // size is not reached, whatever the CRC says.
         DamagedEntry{"short_stored_data",
                      [](ZipWriter& w, std::vector<CentralHeaderFields>& h) {
                          TestEntry e{"f", "only this"};
@@ -126,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                          e.crc = ReferenceCrc32(std::string("only this and more"));
                          AddEntry(w, e, &h);
                      },
-                     RC_CRC_ERROR, "only this"},
+                     RC_BAD_DATA, "only this"},
         // Data running past the end of a single-file archive.
         DamagedEntry{"data_past_end_of_file",
                      [](ZipWriter& w, std::vector<CentralHeaderFields>& h) {

@@ -29,7 +29,9 @@ struct RunOptions {
     int cancelAtProgressCall = -1;   // answer "cancel" to this FileProgress call (0 = first)
     const std::vector<std::uint8_t>* previousWindow = nullptr;  // window left by an earlier entry
     std::int64_t compressedSize = -1;    // -1: the stream's size
-    std::uint64_t uncompressedSize = 0;  // denominator of the percentages
+    // The declared size: it bounds the output and is the percentages'
+    // denominator; by default as large as can be, so nothing is cut.
+    std::uint64_t uncompressedSize = ~static_cast<std::uint64_t>(0);
 };
 
 struct RunOutcome {
