@@ -1,6 +1,8 @@
-// CRC-32 of ZIP, slicing-by-16: sixteen bytes per step with sixteen table
-// lookups that do not depend on each other, instead of sixteen dependent
-// steps. Plain C on purpose: no CPU feature to check for on an old machine.
+// CRC-32 of ZIP. Where the CPU has PCLMULQDQ, long buffers are folded by
+// carry-less multiplication (crc32_clmul.cpp) and only their last bytes
+// come here; everywhere else this slicing-by-16 code does it all, in plain C
+// for any CPU: sixteen bytes per step with sixteen table lookups that do not
+// depend on each other, instead of sixteen dependent steps.
 //
 // The plain loop is, per byte b:
 //     crc = (crc >> 8) ^ T0[(crc ^ b) & 0xFF]
@@ -19,11 +21,41 @@
 // into the register of slicing-by-8, for 16 KiB of tables instead of 8.
 // The words are assembled from bytes, so the result is the same on any byte
 // order and alignment; the few bytes before and after run the plain loop.
+//
+// The 16 KiB of tables are computed when the program starts (a few
+// microseconds) rather than stored in the executable.
 #include "extract/crc32.h"
 
-#include "extract/crc32_tables.h"
+#include "cpu/cpu_features.h"
+#include "extract/crc32_paths.h"
+
+alignas(64) std::uint32_t CRC32_SLICE_TABLES[CRC32_SLICE_COUNT][256];
 
 namespace {
+
+constexpr std::uint32_t CRC32_POLYNOMIAL = 0xEDB88320u;  // ZIP note 4.4.7, reflected
+
+// T0[b] is the register after feeding byte b into a zero register; slice k
+// advances that by k further zero bytes: Tk[b] = (T(k-1)[b] >> 8) ^ T0[T(k-1)[b] & 0xFF].
+void BuildCrc32Tables() {
+    for (std::uint32_t b = 0; b < 256; ++b) {
+        std::uint32_t crc = b;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) ? CRC32_POLYNOMIAL : 0);
+        CRC32_SLICE_TABLES[0][b] = crc;
+    }
+    for (std::uint32_t k = 1; k < CRC32_SLICE_COUNT; ++k) {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            const std::uint32_t previous = CRC32_SLICE_TABLES[k - 1][b];
+            CRC32_SLICE_TABLES[k][b] = (previous >> 8) ^ CRC32_SLICE_TABLES[0][previous & 0xFF];
+        }
+    }
+}
+
+// Built before main, so that no caller (the traditional encryption keys
+// included) can see the tables empty.
+struct Crc32TableBuilder {
+    Crc32TableBuilder() { BuildCrc32Tables(); }
+} crc32TableBuilder;
 
 constexpr std::uint32_t SLICE_BYTES = 16;
 static_assert(CRC32_SLICE_COUNT == SLICE_BYTES, "one table per byte of a step");
@@ -49,8 +81,7 @@ inline std::uint32_t WordTerms(std::uint32_t w, std::uint32_t after) {
 
 }  // namespace
 
-std::uint32_t Crc32Update(std::uint32_t crc, const std::uint8_t* bytes, std::uint32_t length) {
-    if (bytes == nullptr) return 0;
+std::uint32_t Crc32UpdateSlicing(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length) {
     while (length > 0 && (reinterpret_cast<std::uintptr_t>(bytes) & (STEP_ALIGNMENT - 1)) != 0) {
         crc = ByteStep(crc, *bytes++);
         --length;
@@ -70,4 +101,15 @@ std::uint32_t Crc32Update(std::uint32_t crc, const std::uint8_t* bytes, std::uin
         --length;
     }
     return crc;
+}
+
+std::uint32_t Crc32Update(std::uint32_t crc, const std::uint8_t* bytes, std::uint32_t length) {
+    if (bytes == nullptr) return 0;
+    if (length >= CRC32_CLMUL_MIN_LENGTH && CpuHas(CPU_CRC32_CLMUL)) {
+        const std::uint32_t folded = length & ~std::uint32_t{15};
+        crc = Crc32FoldClmul(crc, bytes, folded);
+        bytes += folded;
+        length -= folded;
+    }
+    return Crc32UpdateSlicing(crc, bytes, length);
 }

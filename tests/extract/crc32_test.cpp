@@ -1,5 +1,6 @@
-// CRC-32 of ZIP: known answers, the register contract, and agreement of the
-// sliced loop with a bitwise reference on every length and alignment.
+// CRC-32 of ZIP: known answers, the register contract, and agreement with a
+// bitwise reference on every length and alignment, run once on each path
+// (slicing only, and carry-less multiply where the CPU has it).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "extract/crc32.h"
+#include "support/cpu_paths.h"
 #include "support/zip_writer.h"
 
 #ifdef ZELTO_HAVE_ZLIB
@@ -22,7 +24,9 @@ std::uint32_t CrcOfText(const std::string& text) {
                         static_cast<std::uint32_t>(text.size()));
 }
 
-TEST(Crc32, KnownAnswers) {
+class Crc32 : public CpuPathTest {};
+
+TEST_P(Crc32, KnownAnswers) {
     const struct {
         const char* text;
         std::uint32_t crc;
@@ -39,7 +43,7 @@ TEST(Crc32, KnownAnswers) {
     EXPECT_EQ(CRC32_TABLE[255], 0x2D02EF8Du);
 }
 
-TEST(Crc32, RegisterIsNeitherInvertedNorTouchedWithoutData) {
+TEST_P(Crc32, RegisterIsNeitherInvertedNorTouchedWithoutData) {
     const std::uint8_t byte = 0x31;
     EXPECT_EQ(Crc32Update(0x12345678u, &byte, 0), 0x12345678u);
     EXPECT_EQ(Crc32Update(0x12345678u, nullptr, 5), 0u);
@@ -47,12 +51,14 @@ TEST(Crc32, RegisterIsNeitherInvertedNorTouchedWithoutData) {
     EXPECT_EQ(Crc32Update(0, &byte, 1), CRC32_TABLE[0x31]);
 }
 
-TEST(Crc32, SlicedLoopAgreesWithBitwiseReferenceOnEveryAlignment) {
+TEST_P(Crc32, AgreesWithBitwiseReferenceOnEveryLengthAndAlignment) {
     std::mt19937 random(2026);
     std::vector<std::uint8_t> data(4096 + 16);
     for (auto& b : data) b = static_cast<std::uint8_t>(random());
     for (std::size_t offset = 0; offset < 16; ++offset) {
-        for (std::size_t length : {0, 1, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4096}) {
+        // Around the folding path's 64-byte minimum and its 16-byte blocks.
+        for (std::size_t length : {0, 1, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129,
+                                   1000, 4096}) {
             const std::uint8_t* p = data.data() + offset;
             EXPECT_EQ(~Crc32Update(0xFFFFFFFFu, p, static_cast<std::uint32_t>(length)),
                       ReferenceCrc32(p, length))
@@ -69,7 +75,7 @@ TEST(Crc32, SlicedLoopAgreesWithBitwiseReferenceOnEveryAlignment) {
 }
 
 #ifdef ZELTO_HAVE_ZLIB
-TEST(Crc32, AgreesWithZlibOnRandomLengths) {
+TEST_P(Crc32, AgreesWithZlibOnRandomLengths) {
     std::mt19937 random(5);
     std::vector<std::uint8_t> data(1 << 16);
     for (auto& b : data) b = static_cast<std::uint8_t>(random());
@@ -83,5 +89,24 @@ TEST(Crc32, AgreesWithZlibOnRandomLengths) {
     }
 }
 #endif
+
+// The 64 KiB window the decoders hand over, with a register that is not the
+// start value: a wrong fold constant or a lost register shows here.
+TEST_P(Crc32, WholeWindowFromAnyRegister) {
+    std::vector<std::uint8_t> data(65536);
+    std::mt19937 random(9);
+    for (auto& b : data) b = static_cast<std::uint8_t>(random());
+    const std::uint32_t start = 0xA5C3F00Fu;
+    std::uint32_t bitwise = start;
+    for (std::uint8_t b : data) {
+        bitwise ^= b;
+        for (int bit = 0; bit < 8; ++bit) bitwise = (bitwise >> 1) ^ ((bitwise & 1) ? 0xEDB88320u : 0);
+    }
+    EXPECT_EQ(Crc32Update(start, data.data(), static_cast<std::uint32_t>(data.size())), bitwise);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Crc32,
+                         testing::Values(CpuPath{"Slicing", 0}, CpuPath{"Clmul", CPU_CRC32_CLMUL}),
+                         CpuPathName);
 
 }  // namespace
