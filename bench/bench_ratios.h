@@ -16,6 +16,9 @@
 
 class RatioCollector : public benchmark::ConsoleReporter {
 public:
+    // No colour codes, so that the RATIO lines start at the start of a line.
+    RatioCollector() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();

@@ -1,7 +1,15 @@
 // WinZip AES entry decryption (AES-CTR plus HMAC-SHA1 over the data) and the
-// per-password key derivation, ours against OpenSSL in one run. Before any
-// timing, each engine's output is checked against ours for the same key and
-// data, so a fast wrong engine cannot win.
+// per-password key derivation: every path of ours (tables and plain SHA-1;
+// AES-NI with the SSSE3 schedule; AES-NI with the SHA extensions) against
+// OpenSSL in one run. Before any timing, each engine's output is checked
+// against ours for the same key and data, so a fast wrong engine cannot win.
+//
+//   build/native/bench/zelto_crypto_bench
+//   OPENSSL_ia32cap=~0x200000000000000 build/native/bench/zelto_crypto_bench
+//
+// The second run switches OpenSSL's AES-NI off (CPUID.1:ECX bit 25 in its
+// capability vector), which is the peer for our table-driven fallback; its
+// ratio lines then say "openssl-no-aesni".
 //
 // OpenSSL's CTR mode counts big-endian over all 16 bytes where the ZIP
 // format counts little-endian over 8; that costs the same, so its standard
@@ -16,6 +24,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_ratios.h"
+#include "cpu/cpu_features.h"
 #include "crypto/aes_entry.h"
 
 namespace {
@@ -128,48 +138,69 @@ void OpensslCtrDecrypt(const Material& m, std::uint8_t* data, std::size_t size, 
 // --- the table of engines --------------------------------------------------
 
 using DecryptFn = void (*)(const Material&, std::uint8_t*, std::size_t, std::uint8_t*);
-struct Engine {
+
+// Our paths by the CPU features they may use; OpenSSL picks its own.
+struct OurPath {
     const char* name;
-    DecryptFn decrypt;
+    std::uint32_t features;
 };
-const Engine ENGINES[] = {
-    {"zelto", OursDecrypt},
-    {"openssl", OpensslCtrDecrypt},
+const OurPath OUR_PATHS[] = {
+    {"zelto-tables", 0},
+    // A CPU with the SHA extensions but no AES-NI does not exist; this path
+    // is the like-for-like peer of OpenSSL with only its AES-NI switched off.
+    {"zelto-tables-shani", CPU_SHA1_SHANI},
+    {"zelto-aesni-ssse3", CPU_AES_NI | CPU_SHA1_SSSE3},
+    {"zelto-aesni-shani", CPU_AES_NI | CPU_SHA1_SHANI},
 };
+
+bool Available(const OurPath& path) {
+    return (DetectedCpuFeatures() & path.features) == path.features;
+}
 
 void CheckAgreement() {
     const Material& m = TheMaterial();
-    std::vector<std::uint8_t> ours = m.data, theirs = m.data;
-    std::uint8_t ourCode[10], theirCode[10];
-    OursDecrypt(m, ours.data(), ours.size(), ourCode);
+    std::vector<std::uint8_t> theirs = m.data;
+    std::uint8_t theirCode[10];
     OpensslZipStream(m, theirs.data(), theirs.size(), theirCode);
-    if (ours != theirs || std::memcmp(ourCode, theirCode, 10) != 0) Fail("AES-CTR/HMAC disagree");
-
-    std::uint8_t ourKey[AES_MAX_DERIVED_SIZE], theirKey[AES_MAX_DERIVED_SIZE];
-    Pbkdf2Sha1("password", 8, m.aesKey, 16, AES_KEY_DERIVATION_ITERATIONS, ourKey, sizeof(ourKey));
+    std::uint8_t theirKey[AES_MAX_DERIVED_SIZE];
     PKCS5_PBKDF2_HMAC_SHA1("password", 8, m.aesKey, 16, AES_KEY_DERIVATION_ITERATIONS,
                            sizeof(theirKey), theirKey);
-    if (std::memcmp(ourKey, theirKey, sizeof(ourKey)) != 0) Fail("PBKDF2 disagrees");
+    for (const OurPath& path : OUR_PATHS) {
+        if (!Available(path)) continue;
+        LimitCpuFeatures(path.features);
+        std::vector<std::uint8_t> ours = m.data;
+        std::uint8_t ourCode[10];
+        OursDecrypt(m, ours.data(), ours.size(), ourCode);
+        std::uint8_t ourKey[AES_MAX_DERIVED_SIZE];
+        Pbkdf2Sha1("password", 8, m.aesKey, 16, AES_KEY_DERIVATION_ITERATIONS, ourKey, sizeof(ourKey));
+        LimitCpuFeatures(CPU_ALL_FEATURES);
+        if (ours != theirs || std::memcmp(ourCode, theirCode, 10) != 0) Fail(path.name);
+        if (std::memcmp(ourKey, theirKey, sizeof(ourKey)) != 0) Fail(path.name);
+    }
 }
 
-void BM_AesCtrHmac(benchmark::State& state, const Engine* engine) {
+void BM_AesCtrHmac(benchmark::State& state, DecryptFn decrypt, std::uint32_t features) {
     const Material& m = TheMaterial();
     std::vector<std::uint8_t> buffer = m.data;
     std::uint8_t code[10];
+    LimitCpuFeatures(features);
     for (auto _ : state) {
-        engine->decrypt(m, buffer.data(), buffer.size(), code);
+        decrypt(m, buffer.data(), buffer.size(), code);
         benchmark::DoNotOptimize(code);
         benchmark::ClobberMemory();
     }
+    LimitCpuFeatures(CPU_ALL_FEATURES);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }
 
-void BM_Pbkdf2Zelto(benchmark::State& state) {
+void BM_Pbkdf2Zelto(benchmark::State& state, std::uint32_t features) {
     std::uint8_t key[AES_MAX_DERIVED_SIZE];
+    LimitCpuFeatures(features);
     for (auto _ : state) {
         Pbkdf2Sha1("password", 8, "0123456789abcdef", 16, AES_KEY_DERIVATION_ITERATIONS, key, sizeof(key));
         benchmark::DoNotOptimize(key);
     }
+    LimitCpuFeatures(CPU_ALL_FEATURES);
 }
 
 void BM_Pbkdf2Openssl(benchmark::State& state) {
@@ -185,14 +216,35 @@ void BM_Pbkdf2Openssl(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     CheckAgreement();
-    for (const Engine& engine : ENGINES) {
-        benchmark::RegisterBenchmark((std::string("AesCtrHmacSha1/") + engine.name).c_str(),
-                                     BM_AesCtrHmac, &engine);
+    const char* cap = std::getenv("OPENSSL_ia32cap");
+    const std::string peer = cap != nullptr && *cap != 0 ? "openssl-no-aesni" : "openssl";
+    const std::string aes = "AesCtrHmacSha1/", kdf = "Pbkdf2Sha1_1000x66/";
+    for (const OurPath& path : OUR_PATHS) {
+        if (!Available(path)) continue;
+        benchmark::RegisterBenchmark((aes + path.name).c_str(), BM_AesCtrHmac, OursDecrypt, path.features);
+        benchmark::RegisterBenchmark((kdf + path.name).c_str(), BM_Pbkdf2Zelto, path.features);
     }
-    benchmark::RegisterBenchmark("Pbkdf2Sha1_1000x66/zelto", BM_Pbkdf2Zelto);
-    benchmark::RegisterBenchmark("Pbkdf2Sha1_1000x66/openssl", BM_Pbkdf2Openssl);
+    benchmark::RegisterBenchmark((aes + peer).c_str(), BM_AesCtrHmac, OpensslCtrDecrypt, 0u);
+    benchmark::RegisterBenchmark((kdf + peer).c_str(), BM_Pbkdf2Openssl);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    if (peer == "openssl") {
+        collector.PrintRatio("aes256-entry aesni-shani vs openssl", aes + "zelto-aesni-shani", aes + peer, "0.8");
+        collector.PrintRatio("aes256-entry aesni-ssse3 vs openssl", aes + "zelto-aesni-ssse3", aes + peer, "0.8");
+        collector.PrintRatio("aes256-entry tables vs openssl", aes + "zelto-tables", aes + peer, "-");
+    } else {
+        collector.PrintRatio("aes256-entry tables vs openssl-no-aesni", aes + "zelto-tables", aes + peer, "-");
+        collector.PrintRatio("aes256-entry tables-shani vs openssl-no-aesni", aes + "zelto-tables-shani",
+                             aes + peer, "0.9");
+        collector.PrintRatio("aes256-entry aesni-shani vs openssl-no-aesni", aes + "zelto-aesni-shani",
+                             aes + peer, "-");
+    }
+    for (const OurPath& path : OUR_PATHS) {
+        // PBKDF2 "within 1.2x of OpenSSL's time" is a speed ratio of at least 1 / 1.2.
+        collector.PrintRatio(std::string("pbkdf2-1000 ") + (path.name + 6) + " vs " + peer,
+                             kdf + path.name, kdf + peer, path.features == 0 ? "-" : "0.83");
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -11,8 +11,13 @@
 // up whole: ROUND[i][x] holds the column M[0..3][i] * S[x]. ROUND[0][x] is the
 // word (2S, S, S, 3S) from row 0 up, and ROUND[i] is ROUND[0] rotated left by
 // 8i bits because M[r][i] = M[r - i][0]. The last round has no MixColumns, so
-// LAST[i][x] is S[x] alone in byte i. The tables are computed by the compiler
-// from the field arithmetic below, so no hand-copied constants can be wrong.
+// LAST[i][x] is S[x] alone in byte i. The tables are computed from the field
+// arithmetic below, so no hand-copied constants can be wrong, and they are
+// computed when the program starts (well under a millisecond) rather than
+// stored in the executable.
+//
+// Where the CPU has AES-NI, counter mode runs on it instead
+// (crypto/aes_ni.cpp), over this same key schedule.
 #include "crypto/cipher_primitives.h"
 
 namespace {
@@ -77,8 +82,9 @@ struct AesTables {
     std::uint32_t last[4][256];   // S-box value in byte i
 };
 
-constexpr AesTables BuildAesTables() {
-    AesTables tables{};
+alignas(64) AesTables AES_TABLES;
+
+void BuildAesTables(AesTables& tables) {
     for (int x = 0; x < 256; ++x) {
         const std::uint8_t s = SubstituteByte(static_cast<std::uint8_t>(x));
         const std::uint32_t column = static_cast<std::uint32_t>(FieldMultiply(s, 2)) |
@@ -90,16 +96,20 @@ constexpr AesTables BuildAesTables() {
             tables.last[i][x] = static_cast<std::uint32_t>(s) << (8 * i);
         }
     }
-    return tables;
 }
 
-constexpr AesTables AES_TABLES = BuildAesTables();
+// Built before main, so that every caller sees them ready.
+struct AesTableBuilder {
+    AesTableBuilder() { BuildAesTables(AES_TABLES); }
+} aesTableBuilder;
 
 // Spot checks against FIPS-197 figure 7 (S-box) and the well-known first round-table word.
-static_assert(AES_TABLES.last[0][0x00] == 0x63 && AES_TABLES.last[0][0x53] == 0xED &&
-                  AES_TABLES.last[0][0xFF] == 0x16,
+static_assert(SubstituteByte(0x00) == 0x63 && SubstituteByte(0x53) == 0xED &&
+                  SubstituteByte(0xFF) == 0x16,
               "S-box agrees with FIPS-197 figure 7");
-static_assert(AES_TABLES.round[0][0x00] == 0xA56363C6u, "round table word for 0x00");
+static_assert(FieldMultiply(SubstituteByte(0x00), 2) == 0xC6 &&
+                  FieldMultiply(SubstituteByte(0x00), 3) == 0xA5,
+              "round table word for 0x00 is A56363C6");
 
 std::uint32_t LoadLe32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cpu/cpu_features.h"
+#include "crypto/cipher_paths.h"
 #include "crypto/secure_wipe.h"
 
 int AesEntryInit(std::uint32_t mode, const std::uint8_t* password, std::uint32_t passwordLength,
@@ -27,7 +29,22 @@ int AesEntryInit(std::uint32_t mode, const std::uint8_t* password, std::uint32_t
     return 0;
 }
 
+// The rest of a started key-stream block first; then whole blocks on AES-NI
+// where the CPU has it, which leaves the context as the loop below would
+// (block used up, last counter and key stream kept); then the loop, block
+// by block, for the remaining bytes or for every byte on other CPUs.
 void AesCtrXor(AesEntryContext* context, std::uint8_t* bytes, std::uint32_t count) {
+    if (count >= AES_BLOCK_SIZE && CpuHas(CPU_AES_NI) && context->keySchedule.ready) {
+        while (count > 0 && context->keyStreamPosition < AES_BLOCK_SIZE) {
+            *bytes++ ^= context->keyStreamBlock[context->keyStreamPosition++];
+            --count;
+        }
+        const std::uint32_t blocks = count / AES_BLOCK_SIZE;
+        AesCtrBlocksNi(&context->keySchedule, context->counterBlock, bytes, blocks,
+                       context->keyStreamBlock);
+        bytes += blocks * AES_BLOCK_SIZE;
+        count -= blocks * AES_BLOCK_SIZE;
+    }
     while (count > 0) {
         if (context->keyStreamPosition == AES_BLOCK_SIZE) {
             // Little-endian increment of the 64-bit counter in bytes 0..7.

@@ -1,11 +1,15 @@
 // WinZip AES entries: known answers made by 7-Zip for the three strengths,
-// the counter's carry, and the set-up's refusals.
+// the counter's carry, and the set-up's refusals. Counter mode runs once
+// block by block on the tables and once on AES-NI where the CPU has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "crypto/aes_entry.h"
 #include "crypto/hex.h"
+#include "support/cpu_paths.h"
 
 namespace {
 
@@ -26,7 +30,9 @@ const SevenZipEntry SEVEN_ZIP_ENTRIES[] = {
         "56ca0c8a59fa9241865463d05525c91101"},
 };
 
-TEST(AesEntry, DecryptsAndAuthenticatesEntriesOf7Zip) {
+class AesEntryPaths : public CpuPathTest {};
+
+TEST_P(AesEntryPaths, DecryptsAndAuthenticatesEntriesOf7Zip) {
     for (const SevenZipEntry& e : SEVEN_ZIP_ENTRIES) {
         const auto bytes = FromHex(e.data);
         const std::uint32_t salt = AesSaltLength(e.mode);
@@ -100,7 +106,7 @@ TEST(AesEntry, SetUpRefusesLongPasswordsAndUnknownModes) {
     }
 }
 
-TEST(AesEntry, CounterIsLittleEndianAndCarriesThroughByteSeven) {
+TEST_P(AesEntryPaths, CounterIsLittleEndianAndCarriesThroughByteSeven) {
     struct Case {
         const char* counterBefore;  // bytes 0..7
         const char* counterUsed;    // the block the key stream comes from
@@ -128,5 +134,43 @@ TEST(AesEntry, CounterIsLittleEndianAndCarriesThroughByteSeven) {
         EXPECT_EQ(context.counterBlock[8], 0);
     }
 }
+
+// Any split of the data into calls gives the bytes and the context of the
+// block-at-a-time code on the tables, with the counter wrapping inside a
+// run of whole blocks.
+TEST_P(AesEntryPaths, KeyStreamInAnyPiecesIsThatOfTheTables) {
+    std::vector<std::uint8_t> data(1000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    const std::uint8_t key[32] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+    for (std::uint32_t keyLength : {16u, 24u, 32u}) {
+        for (std::size_t piece : {1, 15, 16, 17, 100, 127, 128, 129, 1000}) {
+            SCOPED_TRACE(testing::Message() << keyLength << "-byte key, pieces of " << piece);
+            AesEntryContext start{};
+            ASSERT_TRUE(AesExpandKey(key, keyLength, &start.keySchedule));
+            std::memset(start.counterBlock, 0xFF, AES_COUNTER_SIZE);
+            start.counterBlock[0] = 0xFA;  // wraps to 0 after six blocks
+            start.keyStreamPosition = AES_BLOCK_SIZE;
+
+            AesEntryContext path = start, tables = start;
+            std::vector<std::uint8_t> pathBytes = data, tableBytes = data;
+            for (std::size_t at = 0; at < data.size(); at += piece) {
+                const auto n = static_cast<std::uint32_t>(std::min(piece, data.size() - at));
+                AesCtrXor(&path, pathBytes.data() + at, n);
+            }
+            LimitCpuFeatures(0);
+            for (std::size_t at = 0; at < data.size(); at += piece) {
+                const auto n = static_cast<std::uint32_t>(std::min(piece, data.size() - at));
+                AesCtrXor(&tables, tableBytes.data() + at, n);
+            }
+            LimitCpuFeatures(GetParam().features);
+            EXPECT_EQ(pathBytes, tableBytes);
+            EXPECT_EQ(std::memcmp(&path, &tables, sizeof(path)), 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, AesEntryPaths,
+                         testing::Values(CpuPath{"Tables", 0}, CpuPath{"AesNi", CPU_AES_NI}),
+                         CpuPathName);
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Known answers from the standards: FIPS-197 appendices B and C, FIPS 180 /
 // RFC 3174, RFC 2202 and RFC 6070, plus the interface behaviours the
 // standards leave open (keys in pieces, bit-count key lengths, failures).
+// Everything built on SHA-1 runs once on each of its paths (plain, SSSE3
+// schedule, SHA extensions) that the CPU has.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "crypto/cipher_primitives.h"
+#include "crypto/cipher_paths.h"
 #include "crypto/hex.h"
+#include "support/cpu_paths.h"
 
 namespace {
 
@@ -80,6 +84,10 @@ TEST(Aes, EncryptsInPlace) {
     EXPECT_EQ(ToHex(block.data(), block.size()), "69c4e0d86a7b0430d8cdb78070b4c55a");
 }
 
+class Sha1Test : public CpuPathTest {};
+class HmacSha1Test : public CpuPathTest {};
+class Pbkdf2Sha1Test : public CpuPathTest {};
+
 std::string Sha1Hex(const std::vector<std::uint8_t>& message, std::size_t piece) {
     Sha1Context context;
     Sha1Start(&context);
@@ -93,7 +101,7 @@ std::string Sha1Hex(const std::vector<std::uint8_t>& message, std::size_t piece)
     return ToHex(digest, sizeof(digest));
 }
 
-TEST(Sha1, AgreesWithPublishedVectorsInAnyPieces) {
+TEST_P(Sha1Test, AgreesWithPublishedVectorsInAnyPieces) {
     struct Case {
         std::vector<std::uint8_t> message;
         const char* digest;
@@ -131,7 +139,7 @@ std::string HmacHex(const std::vector<std::uint8_t>& key, const std::vector<std:
     return ToHex(mac, outputLength);
 }
 
-TEST(HmacSha1, AgreesWithRfc2202) {
+TEST_P(HmacSha1Test, AgreesWithRfc2202) {
     struct Case {
         std::vector<std::uint8_t> key;
         std::vector<std::uint8_t> data;
@@ -165,7 +173,7 @@ TEST(HmacSha1, AgreesWithRfc2202) {
     EXPECT_EQ(HmacHex(cases[1].key, cases[1].data, 10), "effcdf6ae5eb2fa2d274");
 }
 
-TEST(HmacSha1, KeyInPiecesPastTheBlockIsReplacedByItsDigest) {
+TEST_P(HmacSha1Test, KeyInPiecesPastTheBlockIsReplacedByItsDigest) {
     std::vector<std::uint8_t> key(65);
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
     const auto data = Bytes("message");
@@ -197,7 +205,7 @@ TEST(HmacSha1, KeyInPiecesPastTheBlockIsReplacedByItsDigest) {
     EXPECT_EQ(ToHex(mac, sizeof(mac)), HmacHex(key64, data));
 }
 
-TEST(HmacSha1, PhasesAndZeroFilledStart) {
+TEST_P(HmacSha1Test, PhasesAndZeroFilledStart) {
     const auto key = Bytes("Jefe");
     const auto data = Bytes("what do ya want for nothing?");
 
@@ -223,7 +231,7 @@ TEST(HmacSha1, PhasesAndZeroFilledStart) {
     EXPECT_EQ(ToHex(mac, sizeof(mac)), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
 }
 
-TEST(Pbkdf2Sha1, AgreesWithRfc6070) {
+TEST_P(Pbkdf2Sha1Test, AgreesWithRfc6070) {
     struct Case {
         std::string password;
         std::string salt;
@@ -250,7 +258,7 @@ TEST(Pbkdf2Sha1, AgreesWithRfc6070) {
     }
 }
 
-TEST(Pbkdf2Sha1, LongOutputIsTheBlocksInOrder) {
+TEST_P(Pbkdf2Sha1Test, LongOutputIsTheBlocksInOrder) {
     // 25 bytes are block 1 followed by the first 5 bytes of block 2, as a 40-byte run shows
     const std::string password = "passwordPASSWORDpassword";
     const std::string salt = "saltSALTsaltSALTsaltSALTsaltSALTsalt";
@@ -264,6 +272,29 @@ TEST(Pbkdf2Sha1, LongOutputIsTheBlocksInOrder) {
     Pbkdf2Sha1("pw", 2, "0123456789abcdef", 16, 1000, out80, 80);
     EXPECT_EQ(ToHex(out66, 66), ToHex(out80, 66));
 }
+
+// The compression alone on random blocks and chaining values, against the
+// plain code: every message word and every state word reaches the result.
+TEST_P(Sha1Test, CompressionAgreesWithPlainCodeOnRandomBlocks) {
+    std::uint32_t x = 20261218;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    std::vector<std::uint8_t> blocks(64 * 64);
+    for (int trial = 0; trial < 20; ++trial) {
+        for (auto& b : blocks) b = static_cast<std::uint8_t>(next() >> 24);
+        std::uint32_t ours[5], plain[5];
+        for (int i = 0; i < 5; ++i) ours[i] = plain[i] = next();
+        const std::size_t count = 1 + next() % 64;
+        Sha1Compress(ours, blocks.data(), count);
+        Sha1CompressPortable(plain, blocks.data(), count);
+        ASSERT_EQ(std::memcmp(ours, plain, sizeof(ours)), 0) << "trial " << trial << ", " << count << " blocks";
+    }
+}
+
+const CpuPath SHA1_PATHS[] = {
+    {"Plain", 0}, {"Ssse3", CPU_SHA1_SSSE3}, {"ShaNi", CPU_SHA1_SHANI}};
+INSTANTIATE_TEST_SUITE_P(Paths, Sha1Test, testing::ValuesIn(SHA1_PATHS), CpuPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, HmacSha1Test, testing::ValuesIn(SHA1_PATHS), CpuPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, Pbkdf2Sha1Test, testing::ValuesIn(SHA1_PATHS), CpuPathName);
 
 // RFC 6070's 16777216-iteration vector; slow, run on demand with --gtest_also_run_disabled_tests.
 TEST(Pbkdf2Sha1, DISABLED_SixteenMillionIterations) {
