@@ -266,8 +266,8 @@ class CommandBehaviour(unittest.TestCase):
             (["test", not_zip], 3, b"RC_NOT_AN_ARCHIVE"),
             (["test", os.path.join(self.folder, "missing.zip")], 5, b"RC_ACCESS_DENIED"),
             (["extract", "-d", self.folder, self_named], 8, b"RC_TARGET_IS_ARCHIVE"),
-            (["extract"], 2, b"usage"),
-            (["extract", "--overwrite", "--skip", self.archive], 2, b"usage"),
+            (["extract"], 2, b"no archive given\ntry 'zelto-unpack --help'"),
+            (["extract", "--overwrite", "--skip", self.archive], 2, b"exclude each other"),
         ]
         for args, code, message in cases:
             with self.subTest(args=args):

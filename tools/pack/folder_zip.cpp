@@ -145,7 +145,8 @@ std::string ZipFolder(const std::string& folder, const std::string& zipPath, con
         }
         zip_uint64_t at = static_cast<zip_uint64_t>(index);
         zip_int32_t compression = options.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-        zip_uint32_t level = options.store ? 0 : static_cast<zip_uint32_t>(options.level);
+        // libzip's deflate knows levels up to 9.
+        zip_uint32_t level = options.store ? 0 : static_cast<zip_uint32_t>(std::min(options.level, 9));
         if (zip_set_file_compression(archive, at, compression, level) < 0) {
             problem = ZipProblem(archive, "cannot set compression of " + item.name);
             break;

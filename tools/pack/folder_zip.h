@@ -7,7 +7,7 @@ enum class ZipEncryption { None, Aes256, Aes192, Aes128, ZipCrypto };
 
 struct ZipOptions {
     bool store = false;  // no compression
-    int level = 0;       // deflate level 1 to 9; 0: libzip's default
+    int level = 6;       // deflate level 1 to 12
     ZipEncryption encryption = ZipEncryption::None;
     std::string password;  // Windows-1252 bytes, as the stub's user types them
     // Files never packed even when they lie inside the folder: the builder's

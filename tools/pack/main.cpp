@@ -37,11 +37,15 @@ int main(int argc, char** argv) {
     PackRequest request;
     std::string problem = ParsePackArguments(arguments, &request);
     if (request.help) {
-        std::fputs(PackUsage(), stdout);
+        std::fputs(PackUsage().c_str(), stdout);
+        return PACK_EXIT_OK;
+    }
+    if (request.version) {
+        std::printf("zelto-pack %s\n", ZELTO_VERSION);
         return PACK_EXIT_OK;
     }
     if (!problem.empty()) {
-        std::fprintf(stderr, "zelto-pack: error: %s\n%s", problem.c_str(), PackUsage());
+        std::fprintf(stderr, "zelto-pack: error: %s\ntry 'zelto-pack --help'\n", problem.c_str());
         return PACK_EXIT_BAD_INPUT;
     }
     return RunPack(request);

@@ -1,5 +1,6 @@
 // Parsing of zelto-pack's options. Every problem is refused with a sentence
-// that names it; nothing is guessed or cut.
+// that names it; nothing is guessed or cut. All options live in one table,
+// which also gives the --help text, so a new option is one row and one case.
 #include "tools/pack/pack_options.h"
 
 #include <cstdlib>
@@ -28,25 +29,88 @@ constexpr EncryptionName ENCRYPTIONS[] = {
     {"zipcrypto", ZipEncryption::ZipCrypto},
 };
 
-constexpr int MAX_DEFLATE_LEVEL = 9;
+constexpr const char* MANIFEST_LEVELS[] = {"asInvoker", "highestAvailable", "requireAdministrator"};
 
-// Options without a value that set option bits of the block; handing on the
-// exit code and cleaning up need the program's end, so they imply waiting.
-struct OptionFlag {
+constexpr int MAX_DEFLATE_LEVEL = 12;
+
+// Where an option's value (or a flag's presence) goes.
+enum class Target {
+    Help, Version, Output, Stub, Language, Destination, Run, Command, Mode, Unattended,
+    OfferOverwrite, Message, Caption, Style, Info, OptionBits, Store, Level, Password,
+    PasswordFile, Encryption, Icon, VersionInfo, Manifest, Title,
+};
+
+enum class Group { General, Folder, Branding };
+
+struct OptionRow {
     const char* name;
-    std::uint32_t bits;
-};
-constexpr OptionFlag OPTION_FLAGS[] = {
-    {"--wait", OPTION_WAIT_FOR_PROGRAM},
-    {"--exit-code", OPTION_HAND_ON_EXIT_CODE | OPTION_WAIT_FOR_PROGRAM},
-    {"--cleanup", OPTION_CLEAN_UP | OPTION_WAIT_FOR_PROGRAM},
-    {"--cancel-exit-code", OPTION_CANCEL_EXIT_CODE},
-    {"--never-ask", OPTION_NEVER_ASK},
+    const char* alias;  // a short form, or nullptr
+    const char* value;  // what the value is called in the help; nullptr: a flag
+    Target target;
+    std::uint32_t bits;  // for OptionBits
+    Group group;
+    const char* help;
 };
 
-const OptionFlag* FindOptionFlag(const std::string& name) {
-    for (const OptionFlag& flag : OPTION_FLAGS)
-        if (name == flag.name) return &flag;
+// Handing on the exit code and cleaning up need the program's end, so they
+// imply waiting.
+constexpr OptionRow OPTIONS[] = {
+    {"--output", "-o", "FILE", Target::Output, 0, Group::General, "the distributed executable to write"},
+    {"--stub", nullptr, "FILE", Target::Stub, 0, Group::General,
+     "the stub (default: the installed one, found from zelto-pack's own place)"},
+    {"--lang", nullptr, "en|de|FILE", Target::Language, 0, Group::General, "language texts (default en)"},
+    {"--dest", nullptr, "TEXT", Target::Destination, 0, Group::General,
+     "default destination folder, may start with a placeholder"},
+    {"--run", nullptr, "TEXT", Target::Run, 0, Group::General,
+     "program to start after extraction ('prog.exe|params' in mode 0)"},
+    {"--command", nullptr, "TEXT", Target::Command, 0, Group::General,
+     "command whose text after '|' gives the parameters in mode 2"},
+    {"--mode", nullptr, "N", Target::Mode, 0, Group::General, "0 (default), 2, or any other number"},
+    {"--unattended", nullptr, nullptr, Target::Unattended, 0, Group::General,
+     "no dialog: extract, start the program, exit"},
+    {"--offer-overwrite", nullptr, nullptr, Target::OfferOverwrite, 0, Group::General,
+     "show the replace-without-asking check box, ticked"},
+    {"--message", nullptr, "TEXT", Target::Message, 0, Group::General, "message shown before extraction"},
+    {"--caption", nullptr, "TEXT", Target::Caption, 0, Group::General, "caption of that message"},
+    {"--style", nullptr, "ok|yesno|okcancel|plain", Target::Style, 0, Group::General, "buttons of that message"},
+    {"--info", nullptr, "TEXT", Target::Info, 0, Group::General, "text shown in the Info box"},
+    {"--wait", nullptr, nullptr, Target::OptionBits, OPTION_WAIT_FOR_PROGRAM, Group::General,
+     "wait for the started program to end"},
+    {"--exit-code", nullptr, nullptr, Target::OptionBits, OPTION_HAND_ON_EXIT_CODE | OPTION_WAIT_FOR_PROGRAM,
+     Group::General, "end with the started program's exit code (implies --wait)"},
+    {"--cleanup", nullptr, nullptr, Target::OptionBits, OPTION_CLEAN_UP | OPTION_WAIT_FOR_PROGRAM,
+     Group::General, "delete what the run extracted once all is done (implies --wait)"},
+    {"--cancel-exit-code", nullptr, nullptr, Target::OptionBits, OPTION_CANCEL_EXIT_CODE, Group::General,
+     "a cancel before extraction ends with 9 instead of 0"},
+    {"--never-ask", nullptr, nullptr, Target::OptionBits, OPTION_NEVER_ASK, Group::General,
+     "answer every question as a cancel would, without a window"},
+    {"--help", "-h", nullptr, Target::Help, 0, Group::General, "show this help and exit"},
+    {"--version", nullptr, nullptr, Target::Version, 0, Group::General, "show the version and exit"},
+
+    {"--store", nullptr, nullptr, Target::Store, 0, Group::Folder, "no compression"},
+    {"--level", nullptr, "N", Target::Level, 0, Group::Folder, "deflate level 1 (fastest) to 12 (smallest), default 6"},
+    {"--password", nullptr, "PW|-", Target::Password, 0, Group::Folder,
+     "encrypt the files; '-' reads the first line of standard input"},
+    {"--password-file", nullptr, "FILE", Target::PasswordFile, 0, Group::Folder,
+     "encrypt the files with the first line of FILE"},
+    {"--encryption", nullptr, "aes256|aes192|aes128|zipcrypto", Target::Encryption, 0, Group::Folder,
+     "(default aes256)"},
+
+    {"--icon", nullptr, "FILE.ico", Target::Icon, 0, Group::Branding, "the executable's icon (every image of the file)"},
+    {"--version-info", nullptr, "KEY=VALUE", Target::VersionInfo, 0, Group::Branding,
+     "a file property (FileDescription, ProductName, CompanyName, FileVersion, ProductVersion, "
+     "LegalCopyright, OriginalFilename); repeatable"},
+    {"--manifest", nullptr, "asInvoker|highestAvailable|requireAdministrator", Target::Manifest, 0,
+     Group::Branding, "the level the executable asks Windows for (default asInvoker)"},
+    {"--title", nullptr, "TEXT", Target::Title, 0, Group::Branding, "the main dialog's caption"},
+};
+
+constexpr const char* VERSION_KEYS[] = {"FileDescription", "ProductName",    "CompanyName",     "FileVersion",
+                                        "ProductVersion",  "LegalCopyright", "OriginalFilename"};
+
+const OptionRow* FindOption(const std::string& name) {
+    for (const OptionRow& row : OPTIONS)
+        if (name == row.name || (row.alias && name == row.alias)) return &row;
     return nullptr;
 }
 
@@ -58,29 +122,30 @@ bool ParseNumber(const std::string& text, unsigned long long limit, unsigned lon
     return *value <= limit;
 }
 
-// Options that take a value, and where the value goes.
-enum class Target {
-    Output, Stub, Language, Destination, Run, Command, Mode, Message, Caption, Style, Info,
-    Level, Password, PasswordFile, Encryption,
-};
-struct ValueOption {
-    const char* name;
-    Target target;
-};
-constexpr ValueOption VALUE_OPTIONS[] = {
-    {"-o", Target::Output},           {"--output", Target::Output},
-    {"--stub", Target::Stub},         {"--lang", Target::Language},
-    {"--dest", Target::Destination},  {"--run", Target::Run},
-    {"--command", Target::Command},   {"--mode", Target::Mode},
-    {"--message", Target::Message},   {"--caption", Target::Caption},
-    {"--style", Target::Style},       {"--info", Target::Info},
-    {"--level", Target::Level},       {"--password", Target::Password},
-    {"--password-file", Target::PasswordFile}, {"--encryption", Target::Encryption},
-};
+std::string ApplyVersionInfo(const std::string& value, Branding* b) {
+    std::string::size_type equals = value.find('=');
+    if (equals == std::string::npos) return "--version-info needs KEY=VALUE";
+    std::string key = value.substr(0, equals);
+    for (const char* known : VERSION_KEYS) {
+        if (key == known) {
+            for (auto& pair : b->versionInfo) {
+                if (pair.first == key) {
+                    pair.second = value.substr(equals + 1);
+                    return "";
+                }
+            }
+            b->versionInfo.emplace_back(key, value.substr(equals + 1));
+            return "";
+        }
+    }
+    return "--version-info: unknown key '" + key + "'";
+}
 
-std::string Apply(Target target, const std::string& option, const std::string& value, PackRequest* r) {
+std::string Apply(const OptionRow& row, const std::string& option, const std::string& value, PackRequest* r) {
     unsigned long long number = 0;
-    switch (target) {
+    switch (row.target) {
+        case Target::Help: r->help = true; break;
+        case Target::Version: r->version = true; break;
         case Target::Output: r->output = value; break;
         case Target::Stub: r->stub = value; break;
         case Target::Language: r->language = value; break;
@@ -90,14 +155,19 @@ std::string Apply(Target target, const std::string& option, const std::string& v
         case Target::Message: r->settings.messageText = value; break;
         case Target::Caption: r->settings.messageCaption = value; break;
         case Target::Info: r->settings.infoText = value; break;
+        case Target::Unattended: r->settings.unattended = 1; break;
+        case Target::OfferOverwrite: r->settings.offerOverwrite = 1; break;
+        case Target::OptionBits: r->settings.options |= row.bits; break;
+        case Target::Store: r->zip.store = true; break;
         case Target::Mode:
             if (!ParseNumber(value, 0xFFFFFFFFull, &number)) return option + " needs a number from 0 to 4294967295";
             r->settings.mode = static_cast<std::uint32_t>(number);
             break;
         case Target::Level:
             if (!ParseNumber(value, MAX_DEFLATE_LEVEL, &number) || number == 0)
-                return option + " needs a level from 1 to 9";
+                return option + " needs a level from 1 to 12";
             r->zip.level = static_cast<int>(number);
+            r->levelGiven = true;
             break;
         case Target::Style:
             for (const StyleName& style : STYLES) {
@@ -126,39 +196,50 @@ std::string Apply(Target target, const std::string& option, const std::string& v
                 }
             }
             return "unknown encryption '" + value + "' (use aes256, aes192, aes128 or zipcrypto)";
+        case Target::Icon: r->branding.icon = value; break;
+        case Target::VersionInfo: return ApplyVersionInfo(value, &r->branding);
+        case Target::Manifest:
+            for (const char* level : MANIFEST_LEVELS) {
+                if (value == level) {
+                    r->branding.manifestLevel = value;
+                    return "";
+                }
+            }
+            return "unknown manifest level '" + value + "' (use asInvoker, highestAvailable or requireAdministrator)";
+        case Target::Title: r->branding.title = value; break;
     }
     return "";
 }
 
+void AddGroup(Group group, const char* heading, std::string* out) {
+    if (heading) *out += heading;
+    for (const OptionRow& row : OPTIONS) {
+        if (row.group != group) continue;
+        std::string left = "  ";
+        if (row.alias) left += std::string(row.alias) + ", ";
+        left += row.name;
+        if (row.value) left += std::string(" ") + row.value;
+        *out += left;
+        const std::size_t column = 26;
+        if (left.size() + 1 < column)
+            out->append(column - left.size(), ' ');
+        else
+            *out += "\n" + std::string(column, ' ');
+        *out += row.help;
+        *out += "\n";
+    }
+}
+
 }  // namespace
 
-const char* PackUsage() {
-    return "usage: zelto-pack [options] INPUT -o OUTPUT\n"
-           "  INPUT                  a .zip file (copied as it is) or a folder (zipped)\n"
-           "  -o, --output FILE      the distributed executable to write\n"
-           "  --stub FILE            the stub (default: zelto-stub.exe beside zelto-pack)\n"
-           "  --lang en|de|FILE      language texts (default en)\n"
-           "  --dest TEXT            default destination folder, may start with a placeholder\n"
-           "  --run TEXT             program to start after extraction ('prog.exe|params' in mode 0)\n"
-           "  --command TEXT         command whose text after '|' gives the parameters in mode 2\n"
-           "  --mode N               0 (default), 2, or any other number\n"
-           "  --unattended           no dialog: extract, start the program, exit\n"
-           "  --offer-overwrite      show the replace-without-asking check box, ticked\n"
-           "  --message TEXT         message shown before extraction\n"
-           "  --caption TEXT         caption of that message\n"
-           "  --style ok|yesno|okcancel|plain   buttons of that message\n"
-           "  --info TEXT            text shown in the Info box\n"
-           "  --wait                 wait for the started program to end\n"
-           "  --exit-code            end with the started program's exit code (implies --wait)\n"
-           "  --cleanup              delete what the run extracted once all is done (implies --wait)\n"
-           "  --cancel-exit-code     a cancel before extraction ends with 9 instead of 0\n"
-           "  --never-ask            answer every question as a cancel would, without a window\n"
-           "folder input only:\n"
-           "  --store                no compression\n"
-           "  --level N              deflate level 1 to 9\n"
-           "  --password PW|-        encrypt the files; '-' reads the first line of standard input\n"
-           "  --password-file FILE   encrypt the files with the first line of FILE\n"
-           "  --encryption aes256|aes192|aes128|zipcrypto   (default aes256)\n";
+std::string PackUsage() {
+    std::string text =
+        "usage: zelto-pack [options] INPUT -o OUTPUT\n"
+        "  INPUT                   a .zip file or a folder (zipped)\n";
+    AddGroup(Group::General, nullptr, &text);
+    AddGroup(Group::Folder, "folder input only:\n", &text);
+    AddGroup(Group::Branding, "the executable's resources:\n", &text);
+    return text;
 }
 
 std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRequest* r) {
@@ -174,26 +255,6 @@ std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRe
             optionsEnded = true;
             continue;
         }
-        if (argument == "--help" || argument == "-h") {
-            r->help = true;
-            return "";
-        }
-        if (argument == "--unattended") {
-            r->settings.unattended = 1;
-            continue;
-        }
-        if (argument == "--offer-overwrite") {
-            r->settings.offerOverwrite = 1;
-            continue;
-        }
-        if (const OptionFlag* flag = FindOptionFlag(argument)) {
-            r->settings.options |= flag->bits;
-            continue;
-        }
-        if (argument == "--store") {
-            r->zip.store = true;
-            continue;
-        }
         std::string name = argument;
         std::string value;
         bool inlineValue = false;
@@ -203,16 +264,17 @@ std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRe
             value = argument.substr(equals + 1);
             inlineValue = true;
         }
-        const ValueOption* option = nullptr;
-        for (const ValueOption& candidate : VALUE_OPTIONS)
-            if (name == candidate.name) option = &candidate;
-        if (!option) return "unknown option '" + name + "'";
-        if (!inlineValue) {
+        const OptionRow* row = FindOption(name);
+        if (!row) return "unknown option '" + name + "'";
+        if (!row->value) {
+            if (inlineValue) return name + " takes no value";
+        } else if (!inlineValue) {
             if (i + 1 >= arguments.size()) return name + " needs a value";
             value = arguments[++i];
         }
-        std::string problem = Apply(option->target, name, value, r);
+        std::string problem = Apply(*row, name, value, r);
         if (!problem.empty()) return problem;
+        if (r->help || r->version) return "";
     }
     if (r->input.empty()) return "no input given";
     if (r->output.empty()) return "no output given (-o OUTPUT)";

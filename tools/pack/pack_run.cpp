@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tools/pack/ansi_text.h"
+#include "tools/pack/archive_survey.h"
 #include "tools/pack/language_check.h"
 #include "tools/pack/output_file.h"
 
@@ -231,10 +232,14 @@ int RunPack(PackRequest r) {
         if (!fs::is_regular_file(status)) return Report(BadInput("input is neither a file nor a folder: " + r.input));
         if (!StartsWithZipSignature(r.input) && !EndsWithEndRecord(r.input))
             return Report(BadInput("input is not a ZIP archive: " + r.input));
-        if (r.passwordGiven || r.zip.store || r.zip.level != 0)
+        if (r.passwordGiven || r.zip.store || r.levelGiven)
             return Report(BadInput("--password, --store and --level apply only to a folder input; "
                                    "a .zip input is copied as it is"));
     }
+
+    const Branding& b = r.branding;
+    if (!b.icon.empty() || !b.versionInfo.empty() || !b.manifestLevel.empty() || !b.title.empty())
+        return Report(BadInput("--icon, --version-info, --manifest and --title are not available yet"));
 
     Refusal refusal;
     std::string stub;
@@ -243,22 +248,30 @@ int RunPack(PackRequest r) {
         !LoadLanguage(r.language, &language, &refusal) || !ReadPassword(&r, &refusal))
         return Report(refusal);
 
+    std::string problem;
     std::string archivePath = r.input;
     std::string zipTemp;
     if (folderInput) {
         zipTemp = MakeSiblingTempFile(r.output, "zip");
         if (zipTemp.empty()) return Report({"cannot create a temporary file beside " + r.output, PACK_EXIT_FAILED});
         r.zip.skipPaths = {zipTemp, r.output};
-        std::string problem = ZipFolder(r.input, zipTemp, r.zip);
+        problem = ZipFolder(r.input, zipTemp, r.zip);
         if (!problem.empty()) {
             unlink(zipTemp.c_str());
             return Report({problem, PACK_EXIT_FAILED});
         }
         archivePath = zipTemp;
     }
+    ArchiveSurvey survey;
+    problem = SurveyArchive(archivePath, &survey);
+    if (!problem.empty()) {
+        if (!zipTemp.empty()) unlink(zipTemp.c_str());
+        return Report(BadInput(problem));
+    }
 
     OutputFile out;
-    std::string problem = BeginOutput(r.output, &out);
+    problem = BeginOutput(r.output, &out);
+    std::uint64_t written = 0;
     if (problem.empty()) {
         pack::Bytes head = pack::PaddedStub(pack::Bytes(stub.begin(), stub.end()));
         pack::Bytes block = pack::ConfigBlock(language, r.settings);
@@ -266,6 +279,7 @@ int RunPack(PackRequest r) {
             problem = "cannot write " + r.output;
         if (problem.empty()) problem = CopyIntoOutput(&out, archivePath);
         if (problem.empty()) {
+            written = static_cast<std::uint64_t>(std::ftell(out.stream));
             problem = FinishOutput(&out);
         } else {
             AbandonOutput(&out);
@@ -273,5 +287,8 @@ int RunPack(PackRequest r) {
     }
     if (!zipTemp.empty()) unlink(zipTemp.c_str());
     if (!problem.empty()) return Report({problem, PACK_EXIT_FAILED});
+    std::printf("zelto-pack: wrote %s: %zu entries, %llu bytes (%llu packed), %llu bytes in all\n",
+                r.output.c_str(), survey.entries.size(), static_cast<unsigned long long>(survey.size),
+                static_cast<unsigned long long>(survey.packed), static_cast<unsigned long long>(written));
     return PACK_EXIT_OK;
 }

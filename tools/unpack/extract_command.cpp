@@ -167,20 +167,23 @@ std::string ReadPasswordLine(std::FILE* file) {
     return line;
 }
 
-// Gives 0 on success, else the exit code of a usage error.
+// Gives 0 on success, else the exit code of a usage error (then printed).
 int ParseArguments(int argc, char** argv, CommandOptions* options) {
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (!options->testOnly && std::strcmp(arg, "-d") == 0 && hasValue) {
+        const bool takesValue = std::strcmp(arg, "--password") == 0 || std::strcmp(arg, "--password-file") == 0 ||
+                                (!options->testOnly && std::strcmp(arg, "-d") == 0);
+        if (takesValue && !hasValue) return UsageMistake((std::string(arg) + " needs a value").c_str());
+        if (!options->testOnly && std::strcmp(arg, "-d") == 0) {
             options->destination = argv[++i];
         } else if (!options->testOnly && std::strcmp(arg, "--overwrite") == 0) {
-            if (options->existing == ExistingFiles::Skip) return EXIT_USAGE;
+            if (options->existing == ExistingFiles::Skip) return UsageMistake("--overwrite and --skip exclude each other");
             options->existing = ExistingFiles::Overwrite;
         } else if (!options->testOnly && std::strcmp(arg, "--skip") == 0) {
-            if (options->existing == ExistingFiles::Overwrite) return EXIT_USAGE;
+            if (options->existing == ExistingFiles::Overwrite) return UsageMistake("--overwrite and --skip exclude each other");
             options->existing = ExistingFiles::Skip;
-        } else if (std::strcmp(arg, "--password") == 0 && hasValue) {
+        } else if (std::strcmp(arg, "--password") == 0) {
             char* value = argv[++i];
             options->havePassword = true;
             if (std::strcmp(value, "-") == 0) {
@@ -191,7 +194,7 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
                 // and --password - never show it.
                 std::memset(value, 'x', std::strlen(value));
             }
-        } else if (std::strcmp(arg, "--password-file") == 0 && hasValue) {
+        } else if (std::strcmp(arg, "--password-file") == 0) {
             std::FILE* file = std::fopen(argv[++i], "rb");
             if (file == nullptr) {
                 std::fprintf(stderr, "zelto-unpack: cannot read the password file %s\n", argv[i]);
@@ -200,35 +203,21 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
             options->password = ReadPasswordLine(file);
             std::fclose(file);
             options->havePassword = true;
-        } else if (arg[0] == '-' || options->archive != nullptr) {
-            return EXIT_USAGE;
+        } else if (arg[0] == '-') {
+            return UsageMistake((std::string("unknown option '") + arg + "'").c_str());
+        } else if (options->archive != nullptr) {
+            return UsageMistake("more than one archive given");
         } else {
             options->archive = arg;
         }
     }
-    if (options->archive == nullptr) return EXIT_USAGE;
+    if (options->archive == nullptr) return UsageMistake("no archive given");
     if (options->password.size() >= PATH_CAPACITY) {
         std::fprintf(stderr, "zelto-unpack: the password is longer than %u characters\n",
                      static_cast<unsigned>(PATH_CAPACITY - 1));
         return EXIT_USAGE;
     }
     return 0;
-}
-
-int Usage(bool testOnly) {
-    if (testOnly) {
-        std::fprintf(stderr, "usage: zelto-unpack test [--password PW|- | --password-file FILE] ARCHIVE\n");
-    } else {
-        std::fprintf(stderr,
-                     "usage: zelto-unpack extract [-d DIR] [--overwrite|--skip]\n"
-                     "                            [--password PW|- | --password-file FILE] ARCHIVE\n"
-                     "  An existing file is replaced with --overwrite and kept with --skip;\n"
-                     "  without either, a terminal asks (y/n/A/q), otherwise it is kept.\n");
-    }
-    std::fprintf(stderr,
-                 "  --password - reads the password from the first line of standard input.\n"
-                 "  Without a password option a terminal asks for it when an entry needs one.\n");
-    return EXIT_USAGE;
 }
 
 // An absolute engine path, so that the engine's target-is-the-archive check
@@ -275,7 +264,7 @@ UiCallbacks BuildCallbacks(const CommandOptions& options) {
 int RunExtractCommand(int argc, char** argv, bool testOnly) {
     CommandOptions options;
     options.testOnly = testOnly;
-    if (ParseArguments(argc, argv, &options) != 0) return Usage(testOnly);
+    if (int mistake = ParseArguments(argc, argv, &options)) return mistake;
 
     char archivePath[PATH_CAPACITY];
     char destination[PATH_CAPACITY];

@@ -12,6 +12,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "archive/archive_context.h"
 #include "paths/bounded_text.h"
@@ -22,8 +23,6 @@
 #include "tools/unpack/terminal.h"
 
 namespace {
-
-constexpr int EXIT_USAGE = 2;
 
 struct MethodName {
     std::uint32_t method;
@@ -78,15 +77,12 @@ void PrintEntries(const EntryList* entries) {
                 entries->count, total, packed);
 }
 
-int ListUsage() {
-    std::fprintf(stderr, "usage: zelto-unpack list ARCHIVE\n");
-    return EXIT_USAGE;
-}
-
 }  // namespace
 
 int RunListCommand(int argc, char** argv) {
-    if (argc != 1 || argv[0][0] == '\0') return ListUsage();
+    if (argc == 0 || argv[0][0] == '\0') return UsageMistake("no archive given");
+    if (argc > 1) return UsageMistake("list takes one archive");
+    if (argv[0][0] == '-') return UsageMistake((std::string("unknown option '") + argv[0] + "'").c_str());
     // A cut path would name another file: refuse it.
     if (std::strlen(argv[0]) >= PATH_CAPACITY) {
         std::fprintf(stderr, "zelto-unpack: path too long\n");

@@ -2,26 +2,53 @@
 // ZIP on the build machine, driven by the same engine as the stub.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/unpack/commands.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: zelto-unpack list ARCHIVE\n"
-                 "       zelto-unpack test [--password PW] ARCHIVE\n"
-                 "       zelto-unpack extract [-d DIR] [--overwrite|--skip] [--password PW] ARCHIVE\n");
-    return 2;
+constexpr char HELP[] =
+    "usage: zelto-unpack list ARCHIVE\n"
+    "       zelto-unpack test [--password PW|- | --password-file FILE] ARCHIVE\n"
+    "       zelto-unpack extract [-d DIR] [--overwrite|--skip]\n"
+    "                            [--password PW|- | --password-file FILE] ARCHIVE\n"
+    "  list      name, sizes, method, encryption, CRC-32, volume and offset of every entry\n"
+    "  test      decodes every entry and checks it, writes nothing\n"
+    "  extract   writes the entries below DIR (default: the current folder); an existing\n"
+    "            file is replaced with --overwrite and kept with --skip; without either,\n"
+    "            a terminal asks (y/n/A/q), otherwise it is kept\n"
+    "  --password - reads the password from the first line of standard input; without a\n"
+    "  password option a terminal asks for it when an entry needs one.\n"
+    "  --help, -h  show this help; --version  show the version\n";
+
+bool IsHelp(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        if (IsHelp(argv[i])) {
+            std::fputs(HELP, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zelto-unpack %s\n", ZELTO_VERSION);
+            return 0;
+        }
+    }
+    if (argc < 2) return UsageMistake("no command given (list, test or extract)");
     const char* command = argv[1];
     if (std::strcmp(command, "list") == 0) return RunListCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "test") == 0) return RunExtractCommand(argc - 2, argv + 2, true);
     if (std::strcmp(command, "extract") == 0) return RunExtractCommand(argc - 2, argv + 2, false);
-    return Usage();
+    return UsageMistake((std::string("unknown command '") + command + "' (list, test or extract)").c_str());
+}
+
+int UsageMistake(const char* problem) {
+    std::fprintf(stderr, "zelto-unpack: error: %s\ntry 'zelto-unpack --help'\n", problem);
+    return 2;
 }

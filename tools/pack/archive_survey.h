@@ -1,0 +1,25 @@
+// What the stub will see of an archive: its entries as the stub's own
+// engine reads them (names converted and cleaned, methods, encryption).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SurveyEntry {
+    std::string name;  // the engine's form: backslashes, a folder's name ends in '\'
+    std::uint32_t method = 0;
+    std::uint32_t encryption = 0;  // 0 none, 1 traditional, 2..4 AES
+    bool strongEncryption = false;
+    std::uint64_t size = 0;
+    std::uint64_t packed = 0;
+};
+
+struct ArchiveSurvey {
+    std::vector<SurveyEntry> entries;
+    std::uint64_t size = 0;    // all entries' sizes
+    std::uint64_t packed = 0;  // all entries' packed sizes
+};
+
+// Reads the archive at path (a ZIP, or the last file of a split set). Gives
+// the empty text, or the problem naming the file.
+std::string SurveyArchive(const std::string& path, ArchiveSurvey* survey);
