@@ -16,8 +16,12 @@
 
 class RatioCollector : public benchmark::ConsoleReporter {
 public:
-    // No colour codes, so that the RATIO lines start at the start of a line.
+#ifdef BENCHMARK_BENCHMARK_H_
+    // Google Benchmark colours a reporter it did not make itself; without
+    // colour codes the RATIO lines start at the start of a line. (The win32
+    // tree's stand-in never colours.)
     RatioCollector() : ConsoleReporter(OO_Tabular) {}
+#endif
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         collector.PrintRatio(at + "clmul vs libdeflate", at + "zelto-clmul", at + "libdeflate", "0.8");
         collector.PrintRatio(at + "clmul vs zlib", at + "zelto-clmul", at + "zlib", "-");
         collector.PrintRatio(at + "slicing vs zlib", at + "zelto-slicing", at + "zlib", "1.0");
+        collector.PrintRatio(at + "clmul vs slicing", at + "zelto-clmul", at + "zelto-slicing", "-");
     }
     benchmark::Shutdown();
     return 0;

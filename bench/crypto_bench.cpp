@@ -8,16 +8,20 @@
 //   OPENSSL_ia32cap=~0x200000000000000 build/native/bench/zelto_crypto_bench
 //
 // The second run switches OpenSSL's AES-NI off (CPUID.1:ECX bit 25 in its
-// capability vector), which is the peer for our table-driven fallback; its
-// ratio lines then say "openssl-no-aesni".
+// capability vector), which is the peer for our table-driven fallback
+// (":~0x20000000" instead switches its SHA extensions off, the peer for our
+// SSSE3 schedule); the peer is then named "openssl[<that value>]". Where
+// OpenSSL is missing (the win32 tree), every path races our tables.
 //
 // OpenSSL's CTR mode counts big-endian over all 16 bytes where the ZIP
 // format counts little-endian over 8; that costs the same, so its standard
 // CTR is timed, and the check builds the ZIP key stream from its ECB mode.
 #include <benchmark/benchmark.h>
+#ifdef ZELTO_HAVE_OPENSSL
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +83,7 @@ void OursDecrypt(const Material& m, std::uint8_t* data, std::size_t size, std::u
 }
 
 // --- OpenSSL ---------------------------------------------------------------
+#ifdef ZELTO_HAVE_OPENSSL
 
 struct OpensslMac {
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
@@ -134,6 +139,7 @@ void OpensslCtrDecrypt(const Material& m, std::uint8_t* data, std::size_t size, 
     EVP_DecryptUpdate(ctr, data, &n, data, static_cast<int>(size));
     EVP_CIPHER_CTX_free(ctr);
 }
+#endif
 
 // --- the table of engines --------------------------------------------------
 
@@ -157,14 +163,23 @@ bool Available(const OurPath& path) {
     return (DetectedCpuFeatures() & path.features) == path.features;
 }
 
+// Every path against OpenSSL, or where it is missing against our portable
+// path (itself checked against the standards' vectors by the unit tests).
 void CheckAgreement() {
     const Material& m = TheMaterial();
     std::vector<std::uint8_t> theirs = m.data;
     std::uint8_t theirCode[10];
-    OpensslZipStream(m, theirs.data(), theirs.size(), theirCode);
     std::uint8_t theirKey[AES_MAX_DERIVED_SIZE];
+#ifdef ZELTO_HAVE_OPENSSL
+    OpensslZipStream(m, theirs.data(), theirs.size(), theirCode);
     PKCS5_PBKDF2_HMAC_SHA1("password", 8, m.aesKey, 16, AES_KEY_DERIVATION_ITERATIONS,
                            sizeof(theirKey), theirKey);
+#else
+    LimitCpuFeatures(0);
+    OursDecrypt(m, theirs.data(), theirs.size(), theirCode);
+    Pbkdf2Sha1("password", 8, m.aesKey, 16, AES_KEY_DERIVATION_ITERATIONS, theirKey, sizeof(theirKey));
+    LimitCpuFeatures(CPU_ALL_FEATURES);
+#endif
     for (const OurPath& path : OUR_PATHS) {
         if (!Available(path)) continue;
         LimitCpuFeatures(path.features);
@@ -203,6 +218,7 @@ void BM_Pbkdf2Zelto(benchmark::State& state, std::uint32_t features) {
     LimitCpuFeatures(CPU_ALL_FEATURES);
 }
 
+#ifdef ZELTO_HAVE_OPENSSL
 void BM_Pbkdf2Openssl(benchmark::State& state) {
     std::uint8_t key[AES_MAX_DERIVED_SIZE];
     for (auto _ : state) {
@@ -211,39 +227,46 @@ void BM_Pbkdf2Openssl(benchmark::State& state) {
         benchmark::DoNotOptimize(key);
     }
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CheckAgreement();
-    const char* cap = std::getenv("OPENSSL_ia32cap");
-    const std::string peer = cap != nullptr && *cap != 0 ? "openssl-no-aesni" : "openssl";
     const std::string aes = "AesCtrHmacSha1/", kdf = "Pbkdf2Sha1_1000x66/";
     for (const OurPath& path : OUR_PATHS) {
         if (!Available(path)) continue;
         benchmark::RegisterBenchmark((aes + path.name).c_str(), BM_AesCtrHmac, OursDecrypt, path.features);
         benchmark::RegisterBenchmark((kdf + path.name).c_str(), BM_Pbkdf2Zelto, path.features);
     }
+#ifdef ZELTO_HAVE_OPENSSL
+    const char* cap = std::getenv("OPENSSL_ia32cap");
+    const bool limited = cap != nullptr && *cap != 0;
+    const std::string peer = limited ? std::string("openssl[") + cap + "]" : "openssl";
+    const bool peerWithoutAesNi = limited && std::strstr(cap, "~0x200000000000000") == cap;
     benchmark::RegisterBenchmark((aes + peer).c_str(), BM_AesCtrHmac, OpensslCtrDecrypt, 0u);
     benchmark::RegisterBenchmark((kdf + peer).c_str(), BM_Pbkdf2Openssl);
+#else
+    const std::string peer = "zelto-tables";
+    const bool peerWithoutAesNi = false;
+#endif
     benchmark::Initialize(&argc, argv);
     RatioCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    if (peer == "openssl") {
-        collector.PrintRatio("aes256-entry aesni-shani vs openssl", aes + "zelto-aesni-shani", aes + peer, "0.8");
-        collector.PrintRatio("aes256-entry aesni-ssse3 vs openssl", aes + "zelto-aesni-ssse3", aes + peer, "0.8");
-        collector.PrintRatio("aes256-entry tables vs openssl", aes + "zelto-tables", aes + peer, "-");
-    } else {
-        collector.PrintRatio("aes256-entry tables vs openssl-no-aesni", aes + "zelto-tables", aes + peer, "-");
-        collector.PrintRatio("aes256-entry tables-shani vs openssl-no-aesni", aes + "zelto-tables-shani",
-                             aes + peer, "0.9");
-        collector.PrintRatio("aes256-entry aesni-shani vs openssl-no-aesni", aes + "zelto-aesni-shani",
-                             aes + peer, "-");
-    }
+    const std::string peerLabel = peer == "zelto-tables" ? "tables" : peer;
     for (const OurPath& path : OUR_PATHS) {
-        // PBKDF2 "within 1.2x of OpenSSL's time" is a speed ratio of at least 1 / 1.2.
-        collector.PrintRatio(std::string("pbkdf2-1000 ") + (path.name + 6) + " vs " + peer,
-                             kdf + path.name, kdf + peer, path.features == 0 ? "-" : "0.83");
+        if (path.name == peer) continue;
+        // The aims: AES-NI paths against OpenSSL as it runs, the table path
+        // against OpenSSL without AES-NI, PBKDF2 within 1.2x of OpenSSL's
+        // time (a speed ratio of at least 1 / 1.2).
+        const bool ni = (path.features & CPU_AESNI) != 0;
+        const char* aesTarget = peer == "openssl" && ni ? "0.8"
+                                : peerWithoutAesNi && !ni && path.features != 0 ? "0.9"
+                                                                                  : "-";
+        const char* kdfTarget = peer != "zelto-tables" && path.features != 0 ? "0.83" : "-";
+        const std::string label = std::string(path.name + 6) + " vs " + peerLabel;
+        collector.PrintRatio("aes256-entry " + label, aes + path.name, aes + peer, aesTarget);
+        collector.PrintRatio("pbkdf2-1000 " + label, kdf + path.name, kdf + peer, kdfTarget);
     }
     benchmark::Shutdown();
     return 0;
