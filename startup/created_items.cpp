@@ -15,6 +15,11 @@ namespace {
 
 constexpr char SEPARATOR = '\\';
 
+// How long a folder in use is tried again: about two seconds in all, which
+// covers the moments a just ended program takes to let go of its folder.
+constexpr int FOLDER_IN_USE_TRIES = 100;
+constexpr unsigned FOLDER_IN_USE_PAUSE_MS = 20;
+
 struct CreatedItem {
     CreatedItem* next;
     char path[1];  // as long as the path needs
@@ -37,6 +42,14 @@ void NoteIfMissing(const char* path) {
     newest = item;
 }
 
+void FreeItems(CreatedItem* item) {
+    while (item != nullptr) {
+        CreatedItem* next = item->next;
+        std::free(item);
+        item = next;
+    }
+}
+
 }  // namespace
 
 void NoteTargetBeforeWrite(const char* targetPath) {
@@ -56,24 +69,49 @@ void NoteTargetBeforeWrite(const char* targetPath) {
 }
 
 void RemoveCreatedItems() {
+    // Folders to try again, deepest first: those in use, and the ones above
+    // them that could not go while those were there.
+    CreatedItem* again = nullptr;
+    CreatedItem** againEnd = &again;
     while (newest != nullptr) {
         CreatedItem* item = newest;
         newest = item->next;
         // An attribute such as read-only would keep the item.
         ClearFileAttributes(item->path);
-        if (DirectoryExists(item->path)) {
-            RemoveEmptyFolder(item->path);
-        } else {
+        if (!DirectoryExists(item->path)) {
             FileDelete(item->path);
+        } else {
+            FolderRemoval removal = RemoveEmptyFolder(item->path);
+            if (removal == FolderRemoval::inUse || (removal == FolderRemoval::refused && again != nullptr)) {
+                item->next = nullptr;
+                *againEnd = item;
+                againEnd = &item->next;
+                continue;
+            }
         }
         std::free(item);
     }
+    // Until no folder is in use any more, or the time is up.
+    bool waiting = again != nullptr;
+    for (int tries = 0; waiting && tries < FOLDER_IN_USE_TRIES; ++tries) {
+        PauseMilliseconds(FOLDER_IN_USE_PAUSE_MS);
+        waiting = false;
+        for (CreatedItem** link = &again; *link != nullptr;) {
+            CreatedItem* item = *link;
+            FolderRemoval removal = RemoveEmptyFolder(item->path);
+            if (removal == FolderRemoval::removed) {
+                *link = item->next;
+                std::free(item);
+                continue;
+            }
+            if (removal == FolderRemoval::inUse) waiting = true;
+            link = &item->next;
+        }
+    }
+    FreeItems(again);
 }
 
 void ForgetCreatedItems() {
-    while (newest != nullptr) {
-        CreatedItem* item = newest;
-        newest = item->next;
-        std::free(item);
-    }
+    FreeItems(newest);
+    newest = nullptr;
 }

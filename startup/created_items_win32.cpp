@@ -3,4 +3,10 @@
 
 #include "startup/created_items.h"
 
-bool RemoveEmptyFolder(const char* path) { return RemoveDirectoryA(path) != 0; }
+FolderRemoval RemoveEmptyFolder(const char* path) {
+    if (RemoveDirectoryA(path)) return FolderRemoval::removed;
+    DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION ? FolderRemoval::inUse : FolderRemoval::refused;
+}
+
+void PauseMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
