@@ -8,28 +8,18 @@ runs as before. The dialog runs and the questions are in tests/gui."""
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 import uuid
 import zipfile
 
 import zelto
+from started_program import HAVE_MINGW, WithStartedProgram
 from test_pack import HEADER, parse
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.join(HERE, "started_program_win32.cpp")
-HAVE_MINGW = shutil.which("i686-w64-mingw32-g++") is not None
 REPORT_WAIT_S = 60
 EXIT_CODE = 42
 SLEEP_MS = 2500  # long against a stub that does not wait, which ends at once
-
-
-def build_program(folder):
-    """The test program, built once per module."""
-    program = os.path.join(folder, "tool.exe")
-    subprocess.run(["i686-w64-mingw32-g++", "-O2", "-static", "-o", program, SOURCE], check=True, timeout=300)
-    return program
 
 
 def wait_for(path, timeout=REPORT_WAIT_S):
@@ -52,18 +42,7 @@ def as_version_5(image):
 
 
 @unittest.skipUnless(HAVE_MINGW and os.path.exists(zelto.STUB), "needs mingw and the stub")
-class InstallerRunTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.tools = tempfile.mkdtemp(prefix="zelto-e2e-installer-")
-        cls.program = build_program(cls.tools)
-        with open(cls.program, "rb") as f:
-            cls.program_bytes = f.read()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tools, ignore_errors=True)
+class InstallerRunTest(WithStartedProgram, unittest.TestCase):
 
     def setUp(self):
         self.dir = zelto.temp_dir(self)

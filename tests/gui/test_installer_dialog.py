@@ -8,36 +8,24 @@ cancels it through the dialog's keys."""
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 import zipfile
 
 import gui
 from gui import IDCANCEL, IDOK, MESSAGE_BOX_TEXT
-from test_installer import build_program
+from started_program import HAVE_MINGW, WithStartedProgram
 
 START, CANCEL, PROGRESS = 1, 2, 1050
 EXIT_CODE = 42
 SLEEP_MS = 2500
-HAVE_TOOLS = all(shutil.which(t) for t in ("i686-w64-mingw32-g++", "xdotool"))
+HAVE_TOOLS = HAVE_MINGW and shutil.which("xdotool") is not None
 # Prompt captions: password 23, medium 27, replace 16.
 PASSWORD_CAPTION, MEDIUM_CAPTION, REPLACE_CAPTION = 23, 27, 16
 
 
 @unittest.skipUnless(HAVE_TOOLS, "needs mingw and xdotool")
-class InstallerDialogTest(gui.GuiTest, unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.tools = tempfile.mkdtemp(prefix="zelto-gui-installer-")
-        cls.program = build_program(cls.tools)
-        with open(cls.program, "rb") as f:
-            cls.program_bytes = f.read()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tools, ignore_errors=True)
+class InstallerDialogTest(WithStartedProgram, gui.GuiTest, unittest.TestCase):
 
     def setUp(self):
         super().setUp()
