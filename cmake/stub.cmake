@@ -13,7 +13,9 @@ target_compile_options(zelto-stub PRIVATE -Wall -Wextra -fno-exceptions -fno-rtt
     -fno-asynchronous-unwind-tables -fno-unwind-tables -Os
     -ffunction-sections)
 # The map file shows what takes the space (scripts/stub-size sums it).
-target_link_options(zelto-stub PRIVATE -s -Wl,--gc-sections
+# The stub has its own process entry (ui/stub_entry.cpp) instead of the C
+# runtime's start-up files.
+target_link_options(zelto-stub PRIVATE -s -Wl,--gc-sections -nostartfiles -Wl,-e,_ZeltoStubStart@0
     -Wl,-Map=${CMAKE_BINARY_DIR}/zelto-stub.map)
 target_link_libraries(zelto-stub PRIVATE zelto_engine)
 set_target_properties(zelto-stub PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
