@@ -1,10 +1,25 @@
 #!/usr/bin/env python3
-"""Times whole extractions: zelto-unpack extract against unzip, 7z and bsdtar
-on the same archives, after checking that every engine produces the same
-tree. Prints one line per archive with each engine's best time and that time
-divided by zelto-unpack's (above 1: zelto-unpack is faster).
+"""Times whole extractions, each after checking that every engine gives the
+same tree (or, for a test run, succeeds):
+
+  corpus     the bench corpus (text, noise, many small files) as deflate -6,
+             deflate -9, stored and deflate64: the stub under wine and
+             zelto-unpack natively against unzip, 7z and bsdtar
+  small      10,000 small files, 100 a folder and all in one folder: the stub
+             against zelto-unpack.exe under the same wine, and against the
+             stub of the baseline commit (--baseline, see bench/run-all)
+  large      one large entry: the stub against zelto-unpack.exe under wine
+  aes        many small AES-256 entries: zelto-unpack test against 7z t
+
+Prints each engine's best time, then one line per ratio in the form the
+benchmarks use (bench/README.md):
+
+  RATIO<TAB>label<TAB>ratio<TAB>target
+
+ratio = the peer's time / ours (above 1: ours is faster).
 
 usage: bench/extract_race.py [--build DIR] [--rounds N] [--size MiB]
+                             [--baseline DIR] [--only corpus,small,large,aes]
 """
 import argparse
 import os
@@ -15,20 +30,92 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import extract_corpus  # noqa: E402
 
-# name -> command to extract ARCHIVE into OUT
-ENGINES = {
-    "zelto": lambda unpack, archive, out: [unpack, "extract", "--overwrite", "-d", out, archive],
-    "unzip": lambda unpack, archive, out: ["unzip", "-q", "-o", archive, "-d", out],
-    "7z": lambda unpack, archive, out: ["7z", "x", "-bd", "-y", "-o" + out, archive],
-    "bsdtar": lambda unpack, archive, out: ["bsdtar", "-x", "-f", archive, "-C", out],
-}
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+AES_PASSWORD = "bench-password"
+SMALL_FILES = 10000
 
 
-def make_payload(folder, mebibytes):
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_env():
+    env = dict(os.environ)
+    env.setdefault("WINEPREFIX", os.path.join(ROOT, "build", "wineprefix"))
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    env.pop("DISPLAY", None)
+    return env
+
+
+class Tools:
+    def __init__(self, build, baseline):
+        native, win32 = os.path.join(build, "native"), os.path.join(build, "win32")
+        self.unpack = os.path.join(native, "zelto-unpack")
+        self.pack = os.path.join(native, "zelto-pack")
+        self.stub = os.path.join(win32, "zelto-stub.exe")
+        self.unpack_exe = os.path.join(win32, "zelto-unpack.exe")
+        for path in (self.unpack, self.pack, self.stub, self.unpack_exe):
+            if not os.path.exists(path):
+                sys.exit("missing " + path + " (scripts/build makes it)")
+        self.baseline = baseline  # folder with the baseline's zelto-pack and zelto-stub.exe, or None
+        # A wine server that stays up between runs, so that no run pays for
+        # starting one; it ends by itself a minute after the last.
+        subprocess.run(["wineserver", "-p", "60"], env=wine_env(), check=False)
+
+    def packed(self, archive, out, exe, pack=None, stub=None):
+        """archive behind the stub, extracting unattended into out."""
+        subprocess.run([pack or self.pack, "--stub", stub or self.stub, "--unattended",
+                        "--dest", windows_path(out), archive, "-o", exe],
+                       check=True, capture_output=True)
+        return exe
+
+
+def run_once(command, out, env=None):
+    """Seconds one extraction takes into a fresh out (None: no folder)."""
+    if out is not None:
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+    start = time.perf_counter()
+    proc = subprocess.run(command, capture_output=True, stdin=subprocess.DEVNULL, env=env)
+    seconds = time.perf_counter() - start
+    if proc.returncode != 0:
+        sys.exit("%s ended with %d: %s" % (" ".join(command[:3]), proc.returncode,
+                                           proc.stderr.decode(errors="replace")[-400:]))
+    return seconds
+
+
+class Race:
+    """Engines on one archive: each is checked against the payload, then
+    timed rounds times; the best time counts."""
+
+    def __init__(self, label, payload, rounds):
+        self.label, self.payload, self.rounds = label, payload, rounds
+        self.best = {}
+
+    def run(self, name, command, out, env=None, rounds=None):
+        expected = extract_corpus.tree_snapshot(self.payload) if self.payload else None
+        first = run_once(command, out, env)
+        if expected is not None and extract_corpus.tree_snapshot(out) != expected:
+            sys.exit("%s: %s did not reproduce the payload" % (self.label, name))
+        times = [first] + [run_once(command, out, env) for _ in range((rounds or self.rounds) - 1)]
+        self.best[name] = min(times)
+
+    def report(self):
+        print("%-18s" % self.label + "".join("  %s %.3fs" % (n, t) for n, t in sorted(self.best.items())),
+              flush=True)
+
+    def ratio(self, label, ours, peer, target):
+        if ours in self.best and peer in self.best:
+            print("RATIO\t%s\t%.2f\t%s" % (label, self.best[peer] / self.best[ours], target), flush=True)
+
+
+def make_corpus(folder, mebibytes):
     """Text-like and noisy files, a few of them large, some many small."""
     os.makedirs(folder, exist_ok=True)
     words = [b"zelto", b"archive", b"window", b"huffman", b"stored", b"volume", b"entry"]
@@ -46,59 +133,116 @@ def make_payload(folder, mebibytes):
     return folder
 
 
-def archives(work, payload):
+def make_small_files(folder, per_folder):
+    """SMALL_FILES files of a few hundred bytes, per_folder in each folder."""
+    for i in range(SMALL_FILES):
+        sub = os.path.join(folder, "d%03d" % (i // per_folder)) if per_folder < SMALL_FILES else folder
+        os.makedirs(sub, exist_ok=True)
+        with open(os.path.join(sub, "f%05d.txt" % i), "wb") as f:
+            f.write(b"small file %d\n" % i * (i % 40 + 1))
+    return folder
+
+
+def zip_folder(folder, archive, *options):
+    subprocess.run(["zip", "-q", "-r", *options, archive, "."], cwd=folder, check=True)
+    return archive
+
+
+def race_corpus(tools, work, args):
+    payload = make_corpus(os.path.join(work, "corpus"), args.size)
     made = {}
-    for label, args in (("deflate-6", ["zip", "-q", "-r", "-6"]),
-                        ("deflate-9", ["zip", "-q", "-r", "-9"]),
-                        ("stored", ["zip", "-q", "-r", "-0"])):
-        out = os.path.join(work, label + ".zip")
-        subprocess.run(args + [out, "."], cwd=payload, check=True)
-        made[label] = (out, {"zelto", "unzip", "7z", "bsdtar"})
-    out = os.path.join(work, "deflate64.zip")
-    subprocess.run(["7z", "a", "-tzip", "-bd", "-mm=Deflate64", "-mx=5", out, "."], cwd=payload,
+    for label, level in (("deflate-6", "-6"), ("deflate-9", "-9"), ("stored", "-0")):
+        made[label] = (zip_folder(payload, os.path.join(work, label + ".zip"), level), True)
+    d64 = os.path.join(work, "deflate64.zip")
+    subprocess.run(["7z", "a", "-tzip", "-bd", "-mm=Deflate64", "-mx=5", d64, "."], cwd=payload,
                    check=True, capture_output=True)
-    made["deflate64"] = (out, {"zelto", "unzip", "7z"})  # bsdtar has no deflate64
-    return made
+    made["deflate64"] = (d64, False)  # bsdtar has no deflate64
+    out = os.path.join(work, "out")
+    for label, (archive, with_bsdtar) in made.items():
+        race = Race("corpus " + label, payload, args.rounds)
+        exe = tools.packed(archive, out, os.path.join(work, label + ".exe"))
+        race.run("stub", [WINE_RUN, exe], out, wine_env())
+        race.run("zelto-unpack", [tools.unpack, "extract", "--overwrite", "-d", out, archive], out)
+        race.run("unzip", ["unzip", "-q", "-o", archive, "-d", out], out)
+        race.run("7z", ["7z", "x", "-bd", "-y", "-o" + out, archive], out)
+        if with_bsdtar:
+            race.run("bsdtar", ["bsdtar", "-x", "-f", archive, "-C", out], out)
+        race.report()
+        for peer in ("unzip", "7z", "bsdtar"):
+            race.ratio("stub under wine vs %s (%s)" % (peer, label), "stub", peer, "1.00")
+        race.ratio("zelto-unpack vs unzip (%s)" % label, "zelto-unpack", "unzip", "1.50")
 
 
-def run_once(command, out):
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    start = time.perf_counter()
-    subprocess.run(command, check=True, capture_output=True, stdin=subprocess.DEVNULL)
-    return time.perf_counter() - start
+def race_small(tools, work, args):
+    for label, per_folder in (("100 a folder", 100), ("one folder", SMALL_FILES)):
+        payload = make_small_files(os.path.join(work, "small-%d" % per_folder), per_folder)
+        archive = zip_folder(payload, os.path.join(work, "small-%d.zip" % per_folder), "-6")
+        out = os.path.join(work, "out")
+        race = Race("10,000 files, " + label, payload, args.rounds)
+        exe = tools.packed(archive, out, os.path.join(work, "small-%d.exe" % per_folder))
+        race.run("stub", [WINE_RUN, exe], out, wine_env())
+        # Without --overwrite zelto-unpack.exe, like the stub, checks every
+        # target for an existing file: the same work.
+        race.run("zelto-unpack.exe", [WINE_RUN, tools.unpack_exe, "extract", "-d",
+                                      windows_path(out), windows_path(exe)], out, wine_env())
+        if tools.baseline:
+            old = tools.packed(archive, out, os.path.join(work, "small-%d-baseline.exe" % per_folder),
+                               os.path.join(tools.baseline, "zelto-pack"),
+                               os.path.join(tools.baseline, "zelto-stub.exe"))
+            # One round: the baseline is the slow side and does not change.
+            race.run("baseline stub", [WINE_RUN, old], out, wine_env(), rounds=1)
+        race.report()
+        race.ratio("stub vs zelto-unpack.exe, 10,000 files, %s (wine)" % label, "stub", "zelto-unpack.exe",
+                   "0.91")
+        race.ratio("stub vs baseline stub, 10,000 files, %s (wine)" % label, "stub", "baseline stub", "2.00")
+
+
+def race_large(tools, work, args):
+    payload = os.path.join(work, "large")
+    os.makedirs(payload)
+    words = b"one large entry of text and noise, decoded window by window\n"
+    with open(os.path.join(payload, "large.bin"), "wb") as f:
+        for i in range(args.size * 4):  # 4 x size MiB: text with a noisy quarter
+            f.write(words * (786432 // len(words)) + os.urandom(262144))
+    archive = zip_folder(payload, os.path.join(work, "large.zip"), "-6")
+    out = os.path.join(work, "out")
+    race = Race("one large entry", payload, args.rounds)
+    exe = tools.packed(archive, out, os.path.join(work, "large.exe"))
+    race.run("stub", [WINE_RUN, exe], out, wine_env())
+    race.run("zelto-unpack.exe", [WINE_RUN, tools.unpack_exe, "extract", "-d",
+                                  windows_path(out), windows_path(exe)], out, wine_env())
+    race.report()
+    race.ratio("stub vs zelto-unpack.exe, one large entry (wine)", "stub", "zelto-unpack.exe", "0.91")
+
+
+def race_aes(tools, work, args):
+    payload = make_small_files(os.path.join(work, "aes"), 100)
+    archive = os.path.join(work, "aes.zip")
+    subprocess.run(["7z", "a", "-tzip", "-bd", "-mem=AES256", "-p" + AES_PASSWORD, archive, "."],
+                   cwd=payload, check=True, capture_output=True)
+    race = Race("AES-256 small files", None, args.rounds)
+    race.run("zelto-unpack test", [tools.unpack, "test", "--password", AES_PASSWORD, archive], None)
+    race.run("7z t", ["7z", "t", "-bd", "-p" + AES_PASSWORD, archive], None)
+    race.report()
+    race.ratio("zelto-unpack test vs 7z t, 10,000 AES-256 entries", "zelto-unpack test", "7z t", "0.67")
+
+
+RACES = {"corpus": race_corpus, "small": race_small, "large": race_large, "aes": race_aes}
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "native"))
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--size", type=int, default=32, help="MiB of payload, about")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="holds native/ and win32/")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--size", type=int, default=32, help="MiB of the corpus, about")
+    parser.add_argument("--baseline", help="folder with the baseline's zelto-pack and zelto-stub.exe")
+    parser.add_argument("--only", default=",".join(RACES))
     args = parser.parse_args()
-    unpack = os.path.join(args.build, "zelto-unpack")
-    if not os.path.exists(unpack):
-        sys.exit("no zelto-unpack in " + args.build)
-
+    tools = Tools(args.build, args.baseline)
     work = tempfile.mkdtemp(prefix="zelto-race-")
     try:
-        payload = make_payload(os.path.join(work, "payload"), args.size)
-        for label, (archive, engines) in archives(work, payload).items():
-            # Round trip first: every engine must give the payload back.
-            expected = extract_corpus.tree_snapshot(payload)
-            for name in sorted(engines):
-                out = os.path.join(work, "out-" + name)
-                run_once(ENGINES[name](unpack, archive, out), out)
-                if extract_corpus.tree_snapshot(out) != expected:
-                    sys.exit("%s: %s did not reproduce the payload" % (label, name))
-            best = {}
-            for name in sorted(engines):
-                out = os.path.join(work, "out-" + name)
-                best[name] = min(run_once(ENGINES[name](unpack, archive, out), out)
-                                 for _ in range(args.rounds))
-            line = "%-10s" % label + "".join(
-                "  %s %.3fs (%.2fx)" % (name, best[name], best[name] / best["zelto"])
-                for name in sorted(best))
-            print(line, flush=True)
+        for name in args.only.split(","):
+            RACES[name](tools, work, args)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
