@@ -1,5 +1,6 @@
-"""The stub's image: a 32-bit GUI program that imports system DLLs only and
-carries the application manifest (common controls 6, invoker's level)."""
+"""The stub's image: a 32-bit GUI program of at most 100 KB that imports
+system DLLs only and carries the application manifest (common controls 6,
+invoker's level)."""
 import os
 import re
 import shutil
@@ -13,6 +14,8 @@ OBJDUMP = shutil.which("i686-w64-mingw32-objdump")
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "advapi32.dll",
                "ole32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll"}
 RT_MANIFEST = 0x18
+# Every distributed executable carries the stub, so its size is a product limit.
+STUB_SIZE_LIMIT = 100 * 1024
 
 
 @unittest.skipUnless(OBJDUMP and os.path.exists(zelto.STUB), "stub or objdump missing")
@@ -27,6 +30,9 @@ class StubImage(unittest.TestCase):
     def test_i386_gui_program(self):
         self.assertIn("file format pei-i386", self.headers)
         self.assertRegex(self.headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+
+    def test_at_most_100_kb(self):
+        self.assertLessEqual(len(self.image), STUB_SIZE_LIMIT)
 
     def test_imports_system_dlls_only(self):
         dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", self.headers)}
