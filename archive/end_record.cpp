@@ -1,27 +1,45 @@
 // The end-of-central-directory search. The record is found with one read of
 // the last 16,384 bytes into the work buffer, scanned backwards, so the
 // executable in front of an appended archive is never read. Zip64 records
-// are recognised by their locator in the same window.
+// are recognised by their locator in the same window. A signed executable
+// carries its certificate table behind the archive, of any size: the window
+// then ends where that table begins.
 #include <cstdlib>
 #include <cstring>
 
 #include "archive/archive_context.h"
 #include "archive/archive_state.h"
 #include "archive/code_page.h"
+#include "archive/pe_image.h"
 #include "archive/zip_format.h"
 
 namespace {
 
-// Reads the search window (the last END_RECORD_SEARCH_WINDOW bytes of a file
-// of fileSize bytes) into the work buffer. Records RC_ACCESS_DENIED on failure.
-bool ReadSearchWindow(ArchiveContext* a, std::int64_t fileSize, std::int64_t* windowStart,
+// Where the search window ends: at the start of a certificate table that
+// ends at the end of the file, else at the file's end. A file whose headers
+// cannot be read is searched as a plain file; its reads fail there.
+std::int64_t SearchEnd(ArchiveContext* a, std::int64_t fileSize) {
+    if (FileSeek(a->archiveFile, 0, SEEK_FROM_START) != 0) return fileSize;
+    std::int32_t got = FileRead(a->archiveFile, a->workBuffer, PE_HEADERS_READ_SIZE);
+    PeLayout layout;
+    if (got <= 0 || !ReadPeLayout(a->workBuffer, static_cast<std::size_t>(got), &layout)) return fileSize;
+    if (layout.certificateSize == 0 ||
+        static_cast<std::int64_t>(layout.certificateOffset) + layout.certificateSize != fileSize)
+        return fileSize;
+    return layout.certificateOffset;
+}
+
+// Reads the search window (the last END_RECORD_SEARCH_WINDOW bytes before
+// searchEnd) into the work buffer. Records RC_ACCESS_DENIED on failure.
+bool ReadSearchWindow(ArchiveContext* a, std::int64_t searchEnd, std::int64_t* windowStart,
                       std::uint32_t* windowLength) {
-    *windowStart = fileSize > END_RECORD_SEARCH_WINDOW ? fileSize - END_RECORD_SEARCH_WINDOW : 0;
+    *windowStart = searchEnd > END_RECORD_SEARCH_WINDOW ? searchEnd - END_RECORD_SEARCH_WINDOW : 0;
     if (FileSeek(a->archiveFile, *windowStart, SEEK_FROM_START) != *windowStart) {
         RecordArchiveResult(a, RC_ACCESS_DENIED);
         return false;
     }
-    std::int32_t got = FileRead(a->archiveFile, a->workBuffer, END_RECORD_SEARCH_WINDOW);
+    std::int32_t got = FileRead(a->archiveFile, a->workBuffer,
+                                static_cast<std::uint32_t>(searchEnd - *windowStart));
     if (got < 0) {
         RecordArchiveResult(a, RC_ACCESS_DENIED);
         return false;
@@ -78,6 +96,7 @@ bool ArchiveContext::LocateEndRecord() {
         RecordArchiveResult(this, RC_ACCESS_DENIED);
         return false;
     }
+    if (size >= END_RECORD_SIZE) size = SearchEnd(this, size);
     if (size < END_RECORD_SIZE) {
         RecordArchiveResult(this, RC_NOT_AN_ARCHIVE);
         return false;
@@ -157,6 +176,7 @@ namespace {
 // it names. Sets zip64, endRecordPos and the two records when found.
 void FindZip64Records(ArchiveContext* a) {
     std::int64_t size = FileSize(a->archiveFile);
+    if (size >= END_RECORD_SIZE) size = SearchEnd(a, size);
     std::int64_t windowStart = 0;
     std::uint32_t windowLength = 0;
     if (size < ZIP64_SMALLEST_FILE || !ReadSearchWindow(a, size, &windowStart, &windowLength))

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/archive_state.h"
+#include "archive/little_endian.h"
 #include "archive/zip_format.h"
 #include "archive_fixture.h"
 
@@ -83,6 +84,52 @@ TEST(EndRecord, ArchiveBehindTheStub) {
     ASSERT_EQ(l.entries.size(), 1u);
     EXPECT_EQ(l.entries[0].localHeaderOffset, 105308u);
     EXPECT_EQ(l.entries[0].name, "payload.bin1");
+}
+
+// A signed executable: PE headers in front of the archive (whose stored
+// offsets count from its own start) and a certificate table of tableSize
+// bytes behind it, named by the security directory. endGap bytes follow the
+// table, which then no longer ends the file.
+ByteVector SignedExample(std::size_t tableSize, std::size_t endGap = 0) {
+    const std::size_t headerSize = 1024;
+    ByteVector bytes = BuildStoredZip({{"a.txt", "alpha"}, {"b.txt", "beta"}}, headerSize);
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    WriteLE32(&bytes[0x3C], 0x80);
+    std::memcpy(&bytes[0x80], "PE\0\0", 4);
+    bytes[0x80 + 4 + 16] = 224;  // size of the optional header
+    const std::size_t optional = 0x80 + 24;
+    bytes[optional] = 0x0B;
+    bytes[optional + 1] = 0x01;  // PE32
+    WriteLE32(&bytes[optional + 92], 16);
+    while (bytes.size() % 8 != 0) bytes.push_back(0);  // as signers align the table
+    WriteLE32(&bytes[optional + 96 + 4 * 8], static_cast<std::uint32_t>(bytes.size()));
+    WriteLE32(&bytes[optional + 96 + 4 * 8 + 4], static_cast<std::uint32_t>(tableSize));
+    bytes.resize(bytes.size() + tableSize + endGap, 0x30);
+    return bytes;
+}
+
+TEST(EndRecord, TheWindowEndsWhereACertificateTableAtTheEndBegins) {
+    TempFolder folder;
+    struct Case {
+        const char* what;
+        std::size_t tableSize;
+        std::size_t endGap;
+        ResultCode expected;
+    } cases[] = {
+        {"small signature", 2000, 0, RC_OK},
+        {"three nested signatures", 20368, 0, RC_OK},
+        {"a table far larger than the window", 200000, 0, RC_OK},
+        // Only a table that ends the file moves the window.
+        {"data behind the table", 20368, 1, RC_NOT_AN_ARCHIVE},
+    };
+    for (const Case& c : cases) {
+        Listing l = ListBytes(folder, SignedExample(c.tableSize, c.endGap), "signed.exe");
+        ASSERT_EQ(l.result, c.expected) << c.what;
+        if (c.expected != RC_OK) continue;
+        ASSERT_EQ(l.entries.size(), 2u) << c.what;
+        EXPECT_EQ(l.entries[1].name, "b.txt") << c.what;
+    }
 }
 
 TEST(EndRecord, TheSignatureNearestTheEndWins) {

@@ -32,7 +32,7 @@ std::string BeginOutput(const std::string& path, OutputFile* out) {
     out->finalPath = path;
     out->partPath = MakeSiblingTempFile(path, "part");
     if (out->partPath.empty()) return "cannot create a file in " + Folder(path) + ": " + std::strerror(errno);
-    out->stream = std::fopen(out->partPath.c_str(), "wb");
+    out->stream = std::fopen(out->partPath.c_str(), "w+b");  // read back for the checksum
     if (!out->stream) {
         unlink(out->partPath.c_str());
         return "cannot write " + out->partPath + ": " + std::strerror(errno);

@@ -14,6 +14,8 @@
 #include "tools/pack/archive_survey.h"
 #include "tools/pack/language_check.h"
 #include "tools/pack/output_file.h"
+#include "tools/pack/pe_checksum.h"
+#include "archive/pe_image.h"
 
 #ifndef ZELTO_SOURCE_DIR
 #define ZELTO_SOURCE_DIR "."
@@ -150,6 +152,14 @@ bool LoadStub(const std::string& given, std::string* stub, Refusal* refusal) {
         *refusal = BadInput("the stub " + path + " is not a Windows executable");
         return false;
     }
+    // A signature covers the whole file, so it can only be made once the
+    // archive is in place; an old one would be broken by the packing.
+    PeLayout layout;
+    if (ReadPeLayout(reinterpret_cast<const std::uint8_t*>(stub->data()), stub->size(), &layout) &&
+        layout.certificateSize != 0) {
+        *refusal = BadInput("the stub " + path + " is signed; sign after packing, never before");
+        return false;
+    }
     // The block must start inside the window the stub scans.
     const std::size_t lastStart = static_cast<std::size_t>(SCAN_START) + SCAN_WINDOW - BLOCK_HEADER_SIZE - 1;
     if (stub->size() > lastStart) {
@@ -278,6 +288,7 @@ int RunPack(PackRequest r) {
         if (!WriteOutput(&out, head.data(), head.size()) || !WriteOutput(&out, block.data(), block.size()))
             problem = "cannot write " + r.output;
         if (problem.empty()) problem = CopyIntoOutput(&out, archivePath);
+        if (problem.empty()) problem = StampPeChecksum(out.stream);
         if (problem.empty()) {
             written = static_cast<std::uint64_t>(std::ftell(out.stream));
             problem = FinishOutput(&out);
