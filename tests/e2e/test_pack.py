@@ -160,7 +160,10 @@ class Pack(unittest.TestCase):
         image = self.packed(self.zip, "-o", self.out, stub=False)
         with open(zelto.STUB, "rb") as f:
             stub = f.read()
-        self.assertEqual(image[:len(stub)], stub)
+        # The same stub but for its PE checksum, which is the output's own.
+        (pe,) = U32.unpack_from(stub, 0x3C)
+        checksum = pe + 24 + 64
+        self.assertEqual(image[:checksum] + image[checksum + 4:len(stub)], stub[:checksum] + stub[checksum + 4:])
 
     def make_folder(self):
         folder = os.path.join(self.work, "tree")

@@ -39,7 +39,7 @@ std::string StampPeChecksum(std::FILE* stream) {
     if (std::fflush(stream) != 0 || std::fseek(stream, 0, SEEK_SET) != 0) return "cannot read back the output";
     std::size_t got = std::fread(headers, 1, sizeof headers, stream);
     PeLayout layout;
-    if (!ReadPeLayout(headers, got, &layout)) return "";
+    if (!ReadPeLayout(headers, got, &layout)) return std::fseek(stream, 0, SEEK_END) == 0 ? "" : "cannot read back the output";
     std::uint32_t checksum = 0;
     if (!ComputePeChecksum(stream, layout.checksumOffset, &checksum)) return "cannot read back the output";
     std::uint8_t field[4];
