@@ -20,13 +20,11 @@ void AesCtrBlocksNi(const AesKeySchedule* schedule, std::uint8_t counter[AES_BLO
 // the CPU: SHA extensions, else the SSSE3 message schedule, else plain C.
 void Sha1Compress(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count);
 
-// The paths themselves. W+K for all 80 rounds is what the schedule paths
-// hand to the shared rounds.
+// The paths themselves.
 constexpr std::uint32_t SHA1_ROUND_COUNT = 80;
 // FIPS 180-4 4.2.1, K for rounds 0-19, 20-39, 40-59, 60-79.
 constexpr std::uint32_t SHA1_ROUND_CONSTANTS[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu,
                                                    0xCA62C1D6u};
-void Sha1Rounds(std::uint32_t state[5], const std::uint32_t scheduled[SHA1_ROUND_COUNT]);
 void Sha1CompressPortable(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count);
 void Sha1CompressSsse3(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count);
 void Sha1CompressShaNi(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count);

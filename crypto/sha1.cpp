@@ -4,6 +4,7 @@
 
 #include "cpu/cpu_features.h"
 #include "crypto/cipher_paths.h"
+#include "crypto/sha1_rounds.h"
 #include "crypto/secure_wipe.h"
 
 namespace {
@@ -15,86 +16,38 @@ constexpr std::uint8_t SHA1_PAD_FIRST_BYTE = 0x80;   // FIPS 180-4 5.1.1: a sing
 constexpr std::uint32_t SHA1_INITIAL_STATE[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
                                                  0x10325476u, 0xC3D2E1F0u};
 
-std::uint32_t Rotl(std::uint32_t w, int n) { return (w << n) | (w >> (32 - n)); }
-
-// FIPS 180-4 6.1.2, written out round by round over W[t] + K[t] prepared for
-// all 80 rounds: the plain code below computes the message schedule word by
-// word, the SSSE3 path four words at a time (crypto/sha1_ssse3.cpp), and both
-// then share these rounds. Instead of moving the five working variables each
-// round (e = d, d = c, c = ROTL30(b), b = a, a = T), the rounds rotate which
-// variable plays which part, so round t + 1 is round t with the names
-// shifted by one and every fifth round the names are back. Ch, Parity and
-// Maj are the functions of FIPS 180-4 4.1.1; Ch and Maj are written in
-// equivalent forms with fewer operations.
-#define SHA1_CH(b, c, d) ((((c) ^ (d)) & (b)) ^ (d))
-#define SHA1_PARITY(b, c, d) ((b) ^ (c) ^ (d))
-#define SHA1_MAJ(b, c, d) ((((b) | (c)) & (d)) | ((b) & (c)))
-#define SHA1_ROUND(f, a, b, c, d, e, t)                   \
-    do {                                                  \
-        e += Rotl(a, 5) + f(b, c, d) + scheduled[(t)];    \
-        b = Rotl(b, 30);                                  \
-    } while (0)
-#define SHA1_FIVE_ROUNDS(f, t)                 \
-    SHA1_ROUND(f, a, b, c, d, e, (t));         \
-    SHA1_ROUND(f, e, a, b, c, d, (t) + 1);     \
-    SHA1_ROUND(f, d, e, a, b, c, (t) + 2);     \
-    SHA1_ROUND(f, c, d, e, a, b, (t) + 3);     \
-    SHA1_ROUND(f, b, c, d, e, a, (t) + 4)
+// The plain code: FIPS 180-4 6.1.2 with the message schedule as a 16-word
+// ring: W[t] needs only W[t-3], W[t-8], W[t-14] and W[t-16], which sit at
+// (t+13), (t+8), (t+2) and t modulo 16, so each round computes its word as
+// it goes (the rounds are in crypto/sha1_rounds.h).
+#define SHA1_W(t)                                                                        \
+    ((t) < 16 ? w[(t) & 15]                                                              \
+              : (w[(t) & 15] = Sha1Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^           \
+                                        w[((t) + 2) & 15] ^ w[(t) & 15], 1)))
+#define SHA1_WK(t) (SHA1_ROUND_CONSTANTS[(t) / 20] + SHA1_W(t))
 
 }  // namespace
 
-void Sha1Rounds(std::uint32_t state[5], const std::uint32_t scheduled[SHA1_ROUND_COUNT]) {
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    SHA1_FIVE_ROUNDS(SHA1_CH, 0);
-    SHA1_FIVE_ROUNDS(SHA1_CH, 5);
-    SHA1_FIVE_ROUNDS(SHA1_CH, 10);
-    SHA1_FIVE_ROUNDS(SHA1_CH, 15);
-    SHA1_FIVE_ROUNDS(SHA1_PARITY, 20);
-    SHA1_FIVE_ROUNDS(SHA1_PARITY, 25);
-    SHA1_FIVE_ROUNDS(SHA1_PARITY, 30);
-    SHA1_FIVE_ROUNDS(SHA1_PARITY, 35);
-    SHA1_FIVE_ROUNDS(SHA1_MAJ, 40);
-    SHA1_FIVE_ROUNDS(SHA1_MAJ, 45);
-    SHA1_FIVE_ROUNDS(SHA1_MAJ, 50);
-    SHA1_FIVE_ROUNDS(SHA1_MAJ, 55);
-    SHA1_FIVE_ROUNDS(SHA1_PARITY, 60);
-    SHA1_FIVE_ROUNDS(SHA1_PARITY, 65);
-    SHA1_FIVE_ROUNDS(SHA1_PARITY, 70);
-    SHA1_FIVE_ROUNDS(SHA1_PARITY, 75);
-    static_assert(SHA1_ROUND_COUNT == 16 * 5, "sixteen groups of five rounds");
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-}
-
-#undef SHA1_FIVE_ROUNDS
-#undef SHA1_ROUND
-#undef SHA1_MAJ
-#undef SHA1_PARITY
-#undef SHA1_CH
-
-// FIPS 180-4 6.1.2 step 1: W[t] is the message for t < 16, else
-// ROTL1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]); K by groups of 20 rounds.
 void Sha1CompressPortable(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count) {
-    std::uint32_t w[SHA1_ROUND_COUNT];
-    std::uint32_t scheduled[SHA1_ROUND_COUNT];
     for (; count > 0; --count, blocks += SHA1_BLOCK_SIZE) {
-        for (std::uint32_t t = 0; t < 16; ++t) {
+        std::uint32_t w[16];
+        for (int t = 0; t < 16; ++t) {
             w[t] = static_cast<std::uint32_t>(blocks[4 * t]) << 24 |
                    static_cast<std::uint32_t>(blocks[4 * t + 1]) << 16 |
                    static_cast<std::uint32_t>(blocks[4 * t + 2]) << 8 | blocks[4 * t + 3];
         }
-        for (std::uint32_t t = 16; t < SHA1_ROUND_COUNT; ++t) {
-            w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-        }
-        for (std::uint32_t t = 0; t < SHA1_ROUND_COUNT; ++t) {
-            scheduled[t] = w[t] + SHA1_ROUND_CONSTANTS[t / 20];
-        }
-        Sha1Rounds(state, scheduled);
+        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+        SHA1_ALL_ROUNDS();
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
     }
 }
+
+#undef SHA1_WK
+#undef SHA1_W
 
 void Sha1Compress(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count) {
     if (CpuHas(CPU_SHA1_SHANI)) {
