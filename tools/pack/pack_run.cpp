@@ -17,10 +17,6 @@
 #include "tools/pack/pe_checksum.h"
 #include "archive/pe_image.h"
 
-#ifndef ZELTO_SOURCE_DIR
-#define ZELTO_SOURCE_DIR "."
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,19 +64,21 @@ std::string FirstExisting(const std::vector<fs::path>& candidates) {
     return "";
 }
 
+// Where the data lies relative to the tool: installed (PREFIX/bin beside
+// PREFIX/share/zelto), or in the build tree (the native tree beside the
+// win32 one). Nothing of the machine that built it is compiled in.
+fs::path InstalledData() { return ToolFolder() / ".." / "share" / "zelto"; }
+
 std::string StubPath(const std::string& given) {
     if (!given.empty()) return given;
     fs::path tool = ToolFolder();
-    // Beside the tool, in the win32 tree next to its native tree, in the source tree's build.
-    return FirstExisting({tool / STUB_NAME, tool / ".." / "win32" / STUB_NAME,
-                          fs::path(ZELTO_SOURCE_DIR) / "build" / "win32" / STUB_NAME});
+    return FirstExisting({InstalledData() / STUB_NAME, tool / STUB_NAME, tool / ".." / "win32" / STUB_NAME});
 }
 
 std::string LanguagePath(const std::string& given) {
     if (given != "en" && given != "de") return given;
     std::string file = given + ".ini";
-    fs::path tool = ToolFolder();
-    return FirstExisting({tool / "lang" / file, fs::path(ZELTO_SOURCE_DIR) / "lang" / file});
+    return FirstExisting({InstalledData() / "lang" / file, ToolFolder() / "lang" / file});
 }
 
 // Converts an option's text to Windows-1252 and checks it against its cap.
