@@ -26,10 +26,10 @@ namespace {
 
 constexpr std::uint64_t CRC32_POLYNOMIAL_FULL = 0x104C11DB7u;  // ZIP note 4.4.7, with x^32
 
-constexpr std::uint32_t ReflectBits(std::uint64_t value, int bits) {
+constexpr std::uint64_t ReflectBits(std::uint64_t value, int bits) {
     std::uint64_t out = 0;
     for (int i = 0; i < bits; ++i) out |= ((value >> i) & 1) << (bits - 1 - i);
-    return static_cast<std::uint32_t>(out);
+    return out;
 }
 
 // x^e mod P, reflected and shifted left by one: a 33-bit folding constant.
@@ -39,7 +39,7 @@ constexpr std::uint64_t FoldConstant(int exponent) {
         r <<= 1;
         if (r >> 32) r ^= CRC32_POLYNOMIAL_FULL;
     }
-    return static_cast<std::uint64_t>(ReflectBits(r, 32)) << 1;
+    return ReflectBits(r, 32) << 1;
 }
 
 // floor(x^64 / P), 33 bits, reflected: long division one dividend bit at a
@@ -55,16 +55,9 @@ constexpr std::uint64_t BarrettMu() {
             quotient |= 1;
         }
     }
-    std::uint64_t reflected = 0;
-    for (int i = 0; i < 33; ++i) reflected |= ((quotient >> i) & 1) << (32 - i);
-    return reflected;
+    return ReflectBits(quotient, 33);
 }
 
-constexpr std::uint64_t ReflectedPolynomial() {
-    std::uint64_t reflected = 0;
-    for (int i = 0; i < 33; ++i) reflected |= ((CRC32_POLYNOMIAL_FULL >> i) & 1) << (32 - i);
-    return reflected;
-}
 
 constexpr int LANE_BITS = 128;
 constexpr int LANES = 4;
@@ -78,7 +71,7 @@ constexpr std::uint64_t K4 = FoldConstant(LANE_BITS - 32);
 // 96 bits down to 64.
 constexpr std::uint64_t K5 = FoldConstant(64);
 constexpr std::uint64_t MU = BarrettMu();
-constexpr std::uint64_t POLY = ReflectedPolynomial();
+constexpr std::uint64_t POLY = ReflectBits(CRC32_POLYNOMIAL_FULL, 33);
 
 static_assert(K1 == 0x154442BD4u && K2 == 0x1C6E41596u, "fold-by-4 constants of the paper");
 static_assert(K3 == 0x1751997D0u && K4 == 0x0CCAA009Eu, "fold-by-1 constants of the paper");
