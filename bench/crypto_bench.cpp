@@ -5,27 +5,28 @@
 // against ours for the same key and data, so a fast wrong engine cannot win.
 //
 //   build/native/bench/zelto_crypto_bench
-//   OPENSSL_ia32cap=~0x200000000000000 build/native/bench/zelto_crypto_bench
 //
-// The second run switches OpenSSL's AES-NI off (CPUID.1:ECX bit 25 in its
-// capability vector), which is the peer for our table-driven fallback
-// (":~0x20000000" instead switches its SHA extensions off, the peer for our
-// SSSE3 schedule); the peer is then named "openssl[<that value>]". Where
+// OpenSSL takes the fastest code its CPU has, so the run is repeated with
+// parts of its capability vector (OPENSSL_ia32cap) switched off, each the
+// peer of one of our paths: "~0x200000000000000" clears AES-NI
+// (CPUID.1:ECX bit 25), the peer of our table-driven AES; ":~0x20000000"
+// clears the SHA extensions (CPUID.7:EBX bit 29), the peer of our SSSE3
+// schedule. The program runs itself again with each, in turn (it may also
+// be started with one); the peer is then named "openssl[<mask>]". Where
 // OpenSSL is missing (the win32 tree), every path races our tables.
-//
-// OpenSSL's CTR mode counts big-endian over all 16 bytes where the ZIP
-// format counts little-endian over 8; that costs the same, so its standard
-// CTR is timed, and the check builds the ZIP key stream from its ECB mode.
+
 #include <benchmark/benchmark.h>
 #ifdef ZELTO_HAVE_OPENSSL
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#include <unistd.h>  // execv: the runs with a limited OpenSSL
 #endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/bench_ratios.h"
@@ -231,7 +232,26 @@ void BM_Pbkdf2Openssl(benchmark::State& state) {
 
 }  // namespace
 
+#ifdef ZELTO_HAVE_OPENSSL
+constexpr const char* OPENSSL_WITHOUT_AESNI = "~0x200000000000000";
+constexpr const char* OPENSSL_WITHOUT_SHA = ":~0x20000000";
+
+// Runs this program again with OpenSSL's next capability limit, if any.
+void RunAgainWithLessOpenssl(char** originalArgv) {
+    const char* cap = std::getenv("OPENSSL_ia32cap");
+    const char* next = cap == nullptr                                ? OPENSSL_WITHOUT_AESNI
+                       : std::strcmp(cap, OPENSSL_WITHOUT_AESNI) == 0 ? OPENSSL_WITHOUT_SHA
+                                                                      : nullptr;
+    if (next == nullptr) return;
+    std::fflush(stdout);
+    setenv("OPENSSL_ia32cap", next, 1);
+    execv("/proc/self/exe", originalArgv);
+    std::perror("crypto_bench: execv");
+}
+#endif
+
 int main(int argc, char** argv) {
+    std::vector<char*> originalArgv(argv, argv + argc + 1);  // Initialize takes its flags out
     CheckAgreement();
     const std::string aes = "AesCtrHmacSha1/", kdf = "Pbkdf2Sha1_1000x66/";
     for (const OurPath& path : OUR_PATHS) {
@@ -243,12 +263,13 @@ int main(int argc, char** argv) {
     const char* cap = std::getenv("OPENSSL_ia32cap");
     const bool limited = cap != nullptr && *cap != 0;
     const std::string peer = limited ? std::string("openssl[") + cap + "]" : "openssl";
-    const bool peerWithoutAesNi = limited && std::strstr(cap, "~0x200000000000000") == cap;
+    const bool peerWithoutAesNi = limited && std::strcmp(cap, OPENSSL_WITHOUT_AESNI) == 0;
+    const bool peerWithoutSha = limited && std::strcmp(cap, OPENSSL_WITHOUT_SHA) == 0;
     benchmark::RegisterBenchmark((aes + peer).c_str(), BM_AesCtrHmac, OpensslCtrDecrypt, 0u);
     benchmark::RegisterBenchmark((kdf + peer).c_str(), BM_Pbkdf2Openssl);
 #else
     const std::string peer = "zelto-tables";
-    const bool peerWithoutAesNi = false;
+    const bool peerWithoutAesNi = false, peerWithoutSha = false;
 #endif
     benchmark::Initialize(&argc, argv);
     RatioCollector collector;
@@ -260,14 +281,19 @@ int main(int argc, char** argv) {
         // against OpenSSL without AES-NI, PBKDF2 within 1.2x of OpenSSL's
         // time (a speed ratio of at least 1 / 1.2).
         const bool ni = (path.features & CPU_AESNI) != 0;
-        const char* aesTarget = peer == "openssl" && ni ? "0.8"
+        const bool shaNi = (path.features & CPU_SHA) != 0;
+        const char* aesTarget = peer == "openssl" && ni                         ? "0.8"
+                                : peerWithoutSha && ni && !shaNi                ? "0.8"
                                 : peerWithoutAesNi && !ni && path.features != 0 ? "0.9"
-                                                                                  : "-";
+                                                                                : "-";
         const char* kdfTarget = peer != "zelto-tables" && path.features != 0 ? "0.83" : "-";
         const std::string label = std::string(path.name + 6) + " vs " + peerLabel;
         collector.PrintRatio("aes256-entry " + label, aes + path.name, aes + peer, aesTarget);
         collector.PrintRatio("pbkdf2-1000 " + label, kdf + path.name, kdf + peer, kdfTarget);
     }
     benchmark::Shutdown();
+#ifdef ZELTO_HAVE_OPENSSL
+    RunAgainWithLessOpenssl(originalArgv.data());
+#endif
     return 0;
 }
