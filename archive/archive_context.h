@@ -15,7 +15,8 @@
 constexpr std::uint32_t WORK_BUFFER_SIZE = 65536;
 constexpr std::uint32_t OPTIONS_KIND_NONE = 0;
 constexpr std::uint32_t OPTIONS_KIND_EXTRACT = 2;
-constexpr std::uint32_t EXTRACT_OPTIONS_SIZE = 1432;
+// 1432 with the classic 272-byte destination; it grows with the path buffer.
+constexpr std::uint32_t EXTRACT_OPTIONS_SIZE = 1160 + PATH_CAPACITY;
 
 // Option record of kind 2. Reserved stretches are zero and never read.
 struct ExtractOptions {

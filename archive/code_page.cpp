@@ -1,6 +1,8 @@
-// Portable parts of the code-page conversion: the in-place driver and the
-// CP437 and UTF-8 helpers that the posix layer is made of.
+// Portable parts of the code-page conversion: the in-place driver, CP437
+// (the posix layer's OEM page) and the check of UTF-8 names.
 #include "archive/code_page.h"
+
+#include "paths/utf8_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,78 +31,28 @@ constexpr std::uint16_t CP437_HIGH_HALF[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
-// UTF-8 limits (RFC 3629 section 3).
-constexpr std::uint32_t UTF8_MAX_ONE_BYTE = 0x7F;
-constexpr std::uint32_t UTF8_MAX_TWO_BYTES = 0x7FF;
-constexpr std::uint32_t UTF8_MAX_THREE_BYTES = 0xFFFF;
-constexpr std::uint32_t UNICODE_MAX = 0x10FFFF;
-constexpr std::uint32_t SURROGATE_FIRST = 0xD800;
-constexpr std::uint32_t SURROGATE_LAST = 0xDFFF;
 constexpr char REPLACEMENT = '_';
 
 // Writes the UTF-8 form of code point cp at out[*used] if it fits whole.
 bool PutUtf8(std::uint32_t cp, char* out, std::size_t capacity, std::size_t* used) {
-    unsigned char bytes[4];
-    std::size_t n;
-    if (cp <= UTF8_MAX_ONE_BYTE) {
-        bytes[0] = static_cast<unsigned char>(cp);
-        n = 1;
-    } else if (cp <= UTF8_MAX_TWO_BYTES) {
-        bytes[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        bytes[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else {
-        bytes[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        n = 3;
-    }
+    unsigned char bytes[UTF8_MAX_CHARACTER_BYTES];
+    std::size_t n = EncodeUtf8(cp, bytes);
     if (*used + n + 1 > capacity) return false;
     std::memcpy(out + *used, bytes, n);
     *used += n;
     return true;
 }
 
-// Length of the well-formed UTF-8 sequence at in[0..left), or 0.
-std::size_t ValidSequenceLength(const unsigned char* in, std::size_t left) {
-    unsigned char lead = in[0];
-    std::size_t n;
-    std::uint32_t cp;
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) {
-        n = 2;
-        cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        n = 3;
-        cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        n = 4;
-        cp = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (n > left) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((in[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (in[i] & 0x3F);
-    }
-    const std::uint32_t smallest[5] = {0, 0, UTF8_MAX_ONE_BYTE + 1, UTF8_MAX_TWO_BYTES + 1,
-                                       UTF8_MAX_THREE_BYTES + 1};
-    if (cp < smallest[n] || cp > UNICODE_MAX) return 0;  // overlong or out of range
-    if (cp >= SURROGATE_FIRST && cp <= SURROGATE_LAST) return 0;
-    return n;
-}
-
 }  // namespace
 
-bool ConvertOemToAnsiInPlace(char* text, std::size_t capacity) {
+bool ConvertOemToUtf8InPlace(char* text, std::size_t capacity) {
     if (text == nullptr || capacity == 0) return true;
     std::size_t length = strnlen(text, capacity - 1);
     char* scratch = static_cast<char*>(std::malloc(length + 1));
     if (scratch == nullptr) return false;
     std::memcpy(scratch, text, length);
     scratch[length] = '\0';
-    ConvertOemToAnsi(scratch, length, text, capacity);
+    ConvertOemToUtf8(scratch, length, text, capacity);
     std::free(scratch);
     return true;
 }
@@ -124,7 +76,7 @@ void CopyValidUtf8(const char* in, std::size_t length, char* out, std::size_t ca
     std::size_t used = 0;
     std::size_t i = 0;
     while (i < end) {
-        std::size_t n = ValidSequenceLength(bytes + i, end - i);
+        std::size_t n = DecodeUtf8(bytes + i, end - i, nullptr);
         if (n == 0) {
             if (used + 2 > capacity) break;
             out[used++] = REPLACEMENT;

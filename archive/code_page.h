@@ -1,25 +1,25 @@
-// Conversion of archive text (entry names, the archive comment) to the 8-bit
-// page the rest of the program works in. On win32 that is the machine's OEM
-// page to its ANSI page, and UTF-8 names to the ANSI page; on posix CP437
-// stands for the OEM page and UTF-8 is the host page. Every conversion writes
-// at most capacity - 1 bytes and terminates the result.
+// Conversion of archive text (entry names, the archive comment) to UTF-8,
+// the engine's text on every platform. Names without the UTF-8 flag are in
+// the OEM page: the machine's own on win32, CP437 (its usual value) on posix.
+// Every conversion writes at most capacity - 1 bytes, never half a character,
+// and terminates the result.
 #pragma once
 #include <cstddef>
 
-// The most bytes one OEM byte can become (CP437 to UTF-8 on posix; one on win32).
-constexpr std::size_t ANSI_BYTES_PER_OEM_BYTE = 3;
+// The most UTF-8 bytes one OEM byte can become: a character of a single-byte
+// page takes up to three, and a double-byte character's two bytes never more
+// than that.
+constexpr std::size_t UTF8_BYTES_PER_OEM_BYTE = 3;
 
 // Platform layer (code_page_win32.cpp, code_page_posix.cpp). in holds length
 // bytes (a NUL ends it early); out must not overlap in.
-void ConvertOemToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity);
-// Characters the ANSI page cannot hold, and malformed UTF-8, become '_'.
-void ConvertUtf8ToAnsi(const char* in, std::size_t length, char* out, std::size_t capacity);
+void ConvertOemToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
 
-// OEM to ANSI in place: text is NUL-terminated inside a buffer of capacity
+// OEM to UTF-8 in place: text is NUL-terminated inside a buffer of capacity
 // bytes. False (text untouched) when no scratch memory is available.
-bool ConvertOemToAnsiInPlace(char* text, std::size_t capacity);
+bool ConvertOemToUtf8InPlace(char* text, std::size_t capacity);
 
-// Portable helpers the posix layer stands on.
+// Portable helpers.
 // CP437 to UTF-8; a character that does not fit whole is left out.
 void Cp437ToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
 // Copies well-formed UTF-8; each malformed sequence (bad lead or

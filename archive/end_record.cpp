@@ -150,7 +150,7 @@ bool ArchiveContext::ReadEndRecord() {
     commentLength = 0;
     // Room for the converted text: a UTF-8 host page may need more bytes
     // than the OEM page had.
-    std::size_t capacity = static_cast<std::size_t>(length) * ANSI_BYTES_PER_OEM_BYTE + COMMENT_SLACK;
+    std::size_t capacity = static_cast<std::size_t>(length) * UTF8_BYTES_PER_OEM_BYTE + COMMENT_SLACK;
     comment = static_cast<char*>(std::calloc(capacity, 1));
     if (comment == nullptr) {
         RecordArchiveResult(this, RC_NO_MEMORY);
@@ -165,7 +165,7 @@ bool ArchiveContext::ReadEndRecord() {
     }
     commentLength = static_cast<std::uint32_t>(got);
     comment[commentLength] = '\0';
-    ConvertOemToAnsiInPlace(comment, capacity);
+    ConvertOemToUtf8InPlace(comment, capacity);
     endRecordLoaded = 1;
     return true;
 }

@@ -61,11 +61,11 @@ bool ConvertEntryName(const StoredName& stored, char* out) {
     std::uint32_t unicodeLength = 0;
     const char* unicodeName = nullptr;
     if (stored.flags & FLAG_UTF8_NAME) {
-        ConvertUtf8ToAnsi(stored.bytes, stored.keptLength, out, PATH_CAPACITY);
+        CopyValidUtf8(stored.bytes, stored.keptLength, out, PATH_CAPACITY);
     } else if ((unicodeName = UnicodePathName(stored, &unicodeLength)) != nullptr) {
-        ConvertUtf8ToAnsi(unicodeName, unicodeLength, out, PATH_CAPACITY);
+        CopyValidUtf8(unicodeName, unicodeLength, out, PATH_CAPACITY);
     } else {
-        ConvertOemToAnsi(stored.bytes, stored.keptLength, out, PATH_CAPACITY);
+        ConvertOemToUtf8(stored.bytes, stored.keptLength, out, PATH_CAPACITY);
     }
     ConvertSlashes(out);
     std::size_t length = std::strlen(out);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "paths/bounded_text.h"
+
 // Opaque handle of an open file; all bits set marks "no file".
 using FileHandle = std::uintptr_t;
 constexpr FileHandle INVALID_FILE_HANDLE = ~static_cast<FileHandle>(0);
@@ -21,11 +23,13 @@ constexpr std::uint32_t FILE_ATTRIBUTE_BIT_SYSTEM = 0x04;
 constexpr std::uint32_t FILE_ATTRIBUTE_BIT_FOLDER = 0x10;
 constexpr std::uint32_t FILE_ATTRIBUTE_BIT_ARCHIVE = 0x20;
 
-constexpr std::uint32_t FILE_INFO_NAME_CAPACITY = 260;
-constexpr std::uint32_t FILE_INFO_SHORT_NAME_CAPACITY = 14;
+// A name in UTF-8: a whole path fits, so does the 8.3 name (at most 12
+// characters of up to three bytes each).
+constexpr std::uint32_t FILE_INFO_NAME_CAPACITY = PATH_CAPACITY;
+constexpr std::uint32_t FILE_INFO_SHORT_NAME_CAPACITY = 37;
 
 // One directory entry; the same record describes a zip entry in the replace
-// question. Layout matches the platform's find-data record.
+// question. The fields of the platform's find-data record, names in UTF-8.
 struct FileInfo {
     std::uint32_t attributes;
     FileTime creationTime;
@@ -38,7 +42,6 @@ struct FileInfo {
     char name[FILE_INFO_NAME_CAPACITY];
     char shortName[FILE_INFO_SHORT_NAME_CAPACITY];
 };
-static_assert(sizeof(FileInfo) == 320, "FileInfo has the find-data layout");
 
 constexpr int SEEK_FROM_START = 0;
 constexpr int SEEK_FROM_CURRENT = 1;

@@ -1,9 +1,11 @@
-// The file layer's platform calls on win32.
+// The file layer's platform calls on win32, through the wide API: names are
+// UTF-8 in the engine and UTF-16 here.
 #include <windows.h>
 
 #include <cstring>
 
 #include "archive/file_access_platform.h"
+#include "paths/wide_text.h"
 
 namespace {
 
@@ -37,10 +39,12 @@ void PlatformClearLastError() { SetLastError(NO_ERROR); }
 void PlatformSetLastError(std::uint32_t error) { SetLastError(error); }
 
 FileHandle PlatformOpenFile(const char* name, const FileOpenRule& rule) {
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    if (!ToWidePath(name, wide, WIDE_PATH_CAPACITY)) return INVALID_FILE_HANDLE;
     DWORD creation = rule.creation == FileCreation::CREATE_OR_EMPTY   ? CREATE_ALWAYS
                      : rule.creation == FileCreation::CREATE_NEW_ONLY ? CREATE_NEW
                                                                       : OPEN_EXISTING;
-    HANDLE file = CreateFileA(name, AccessOf(rule), SharingOf(rule), nullptr, creation,
+    HANDLE file = CreateFileW(wide, AccessOf(rule), SharingOf(rule), nullptr, creation,
                               FILE_ATTRIBUTE_ARCHIVE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return INVALID_FILE_HANDLE;
     return reinterpret_cast<FileHandle>(file);
@@ -78,14 +82,21 @@ bool PlatformWriteFile(FileHandle file, const void* buffer, std::uint32_t count,
     return ok != 0;
 }
 
-bool PlatformDeleteFile(const char* name) { return DeleteFileA(name) != 0; }
+bool PlatformDeleteFile(const char* name) {
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    return ToWidePath(name, wide, WIDE_PATH_CAPACITY) && DeleteFileW(wide) != 0;
+}
 
 bool PlatformReplaceFile(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    wchar_t wideFrom[WIDE_PATH_CAPACITY];
+    wchar_t wideTo[WIDE_PATH_CAPACITY];
+    return ToWidePath(from, wideFrom, WIDE_PATH_CAPACITY) && ToWidePath(to, wideTo, WIDE_PATH_CAPACITY) &&
+           MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool PlatformSetFileAttributes(const char* name, std::uint32_t attributes) {
-    return SetFileAttributesA(name, attributes) != 0;
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    return ToWidePath(name, wide, WIDE_PATH_CAPACITY) && SetFileAttributesW(wide, attributes) != 0;
 }
 
 bool PlatformDosDateTimeToUtc(std::uint16_t dosDate, std::uint16_t dosTime, FileTime* out) {
@@ -107,14 +118,21 @@ bool PlatformSetFileTime(FileHandle file, const FileTime* creation, const FileTi
                        lastWrite ? &w : nullptr) != 0;
 }
 
-// FileInfo has the layout of WIN32_FIND_DATAA, so the record is copied whole.
-static_assert(sizeof(FileInfo) == sizeof(WIN32_FIND_DATAA), "FileInfo is WIN32_FIND_DATAA");
-
 FindSearch PlatformFindFirstFile(const char* name, FileInfo* info) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(name, &found);
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    if (!ToWidePath(name, wide, WIDE_PATH_CAPACITY)) return INVALID_FIND_SEARCH;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide, &found);
     if (search == INVALID_HANDLE_VALUE) return INVALID_FIND_SEARCH;
-    std::memcpy(info, &found, sizeof found);
+    *info = FileInfo{};
+    info->attributes = found.dwFileAttributes;
+    info->creationTime = FileTime{found.ftCreationTime.dwLowDateTime, found.ftCreationTime.dwHighDateTime};
+    info->lastAccessTime = FileTime{found.ftLastAccessTime.dwLowDateTime, found.ftLastAccessTime.dwHighDateTime};
+    info->lastWriteTime = FileTime{found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime};
+    info->sizeHigh = found.nFileSizeHigh;
+    info->sizeLow = found.nFileSizeLow;
+    FromWide(found.cFileName, info->name, sizeof info->name);
+    FromWide(found.cAlternateFileName, info->shortName, sizeof info->shortName);
     return reinterpret_cast<FindSearch>(search);
 }
 

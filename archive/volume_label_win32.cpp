@@ -4,14 +4,17 @@
 #include <windows.h>
 
 #include "archive/volume_label.h"
+#include "paths/wide_text.h"
 
 bool QueryVolumeLabel(const char* rootPath, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return false;
     out[0] = '\0';
+    wchar_t root[WIDE_PATH_CAPACITY];
+    if (!ToWide(rootPath, root, WIDE_PATH_CAPACITY)) return false;
+    wchar_t label[MAX_PATH + 1] = {};
     UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-    BOOL ok = GetVolumeInformationA(rootPath, out, static_cast<DWORD>(capacity), nullptr, nullptr,
-                                    nullptr, nullptr, 0);
+    BOOL ok = GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0);
     SetErrorMode(previous);
-    out[capacity - 1] = '\0';
+    if (ok) FromWide(label, out, capacity);
     return ok != FALSE;
 }

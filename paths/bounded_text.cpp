@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "paths/utf8_text.h"
+
 char* CopyText(char* out, std::size_t capacity, const char* source) {
     return CopyTextN(out, capacity, source, static_cast<std::size_t>(-1));
 }
@@ -13,6 +15,7 @@ char* CopyTextN(char* out, std::size_t capacity, const char* source, std::size_t
     std::size_t n = 0;
     if (source != nullptr) {
         while (n + 1 < capacity && n < count && source[n] != '\0') ++n;
+        if (n + 1 == capacity && n < count && source[n] != '\0') n = CharacterBoundary(source, n);
         std::memmove(out, source, n);
     }
     out[n] = '\0';
@@ -166,6 +169,8 @@ int FormatTextList(char* out, std::size_t capacity, const char* format, std::va_
         }
         p = after;
     }
+    // A full buffer may have stopped inside a character.
+    if (output.Full()) output.used = CharacterBoundary(out, output.used);
     out[output.used] = '\0';
     return static_cast<int>(output.used);
 }

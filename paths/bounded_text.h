@@ -1,11 +1,16 @@
-// Bounded text operations on fixed-size buffers. Every result is terminated;
-// a text that does not fit is cut silently at capacity - 1 bytes.
+// Bounded text operations on fixed-size buffers of UTF-8. Every result is
+// terminated; a text that does not fit is cut silently within capacity - 1
+// bytes, at the last whole character.
 #pragma once
 #include <cstdarg>
 #include <cstddef>
 
-// The size of every path and file-name buffer, terminator included.
-constexpr std::size_t PATH_CAPACITY = 272;
+// A path or file name holds at most PATH_CHARACTERS characters, of up to four
+// UTF-8 bytes each; PATH_CAPACITY is the size of every path and file-name
+// buffer, terminator included. A plain-ASCII path may be longer.
+constexpr std::size_t PATH_CHARACTERS = 271;
+// (The classic 272 bytes times four keeps records holding it word-aligned.)
+constexpr std::size_t PATH_CAPACITY = (PATH_CHARACTERS + 1) * 4;
 
 // Copies source into out. Gives out. A capacity of 0 writes nothing.
 char* CopyText(char* out, std::size_t capacity, const char* source);

@@ -1,18 +1,13 @@
 // The platform calls the path utilities stand on (path_platform_win32.cpp,
-// path_platform_posix.cpp): code-page character stepping and upper-casing,
-// folder creation, the attribute query and the drive type.
+// path_platform_posix.cpp): folder creation, the attribute query and the
+// drive type. The upper case of one character (UpperCaseCharacter) is
+// declared with the UTF-8 helpers in utf8_text.h.
 #pragma once
 #include <cstdint>
 
 // The separator of paths the host's own tools use ('\' on win32, '/' on posix).
 extern const char HOST_SEPARATOR;
 
-// Next character; at the terminator it stays there.
-const char* PlatformCharNext(const char* position);
-// The character before position; at start it stays at start.
-const char* PlatformCharPrev(const char* start, const char* position);
-// Upper-cases text in place by the ANSI code page.
-void PlatformUpperCase(char* text);
 // One folder with default security; false when refused.
 bool PlatformCreateDirectory(const char* path);
 // Attribute bits, or PLATFORM_NO_ATTRIBUTES when the path cannot be queried.

@@ -1,7 +1,7 @@
-// The path utilities' platform calls on posix. The host page is taken as a
-// single-byte page for stepping (UTF-8 never puts '\' or '.' inside a
-// multi-byte character), upper-casing follows Windows-1252, and there are no
-// removable drives.
+// The path utilities' platform calls on posix. Upper-casing covers the
+// scripts whose letters have a case one-to-one within the basic plane
+// (Latin-1, Latin Extended-A, Greek, Cyrillic), and there are no removable
+// drives.
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -9,39 +9,46 @@
 #include "paths/bounded_text.h"
 #include "paths/host_path.h"
 #include "paths/path_platform.h"
+#include "paths/utf8_text.h"
 
 namespace {
 
 // GetDriveTypeA's answer for a fixed disk.
 constexpr std::uint32_t DRIVE_TYPE_FIXED = 3;
 
-// Windows-1252 upper case: ASCII a-z, the Latin-1 letters 0xE0-0xFE except
-// the division sign 0xF7, and the four letters of the 0x80-0x9F block
-// (s caron, oe, z caron, y diaeresis).
-unsigned char UpperOf(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - ('a' - 'A'));
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-        case 0x9A: return 0x8A;
-        case 0x9C: return 0x8C;
-        case 0x9E: return 0x8E;
-        case 0xFF: return 0x9F;
-        default: return c;
-    }
-}
+struct CaseRange {
+    std::uint32_t first, last;  // lower-case letters
+    std::int32_t shift;         // added to give the upper case
+    bool everyOther;            // only every second code point, from first, is lower case
+};
+
+constexpr CaseRange CASE_RANGES[] = {
+    {0x0061, 0x007A, -0x20, false},  // a-z
+    {0x00E0, 0x00FE, -0x20, false},  // Latin-1 letters (the division sign is skipped below)
+    {0x0101, 0x0137, -1, true},      // Latin Extended-A pairs
+    {0x013A, 0x0148, -1, true},
+    {0x014B, 0x0177, -1, true},
+    {0x017A, 0x017E, -1, true},
+    {0x03B1, 0x03C1, -0x20, false},  // Greek alpha to rho
+    {0x03C3, 0x03CB, -0x20, false},  // sigma to upsilon with dialytika
+    {0x0430, 0x044F, -0x20, false},  // Cyrillic a to ya
+    {0x0450, 0x045F, -0x50, false},  // Cyrillic ie with grave to dzhe
+};
+
+constexpr std::uint32_t DIVISION_SIGN = 0x00F7;
 
 }  // namespace
 
 const char HOST_SEPARATOR = '/';
 
-const char* PlatformCharNext(const char* position) { return *position != '\0' ? position + 1 : position; }
-
-const char* PlatformCharPrev(const char* start, const char* position) {
-    return position > start ? position - 1 : start;
-}
-
-void PlatformUpperCase(char* text) {
-    for (unsigned char* c = reinterpret_cast<unsigned char*>(text); *c != '\0'; ++c) *c = UpperOf(*c);
+std::uint32_t UpperCaseCharacter(std::uint32_t cp) {
+    if (cp == DIVISION_SIGN) return cp;
+    for (const CaseRange& range : CASE_RANGES) {
+        if (cp < range.first || cp > range.last) continue;
+        if (range.everyOther && (cp - range.first) % 2 != 0) return cp;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(cp) + range.shift);
+    }
+    return cp;
 }
 
 bool PlatformCreateDirectory(const char* path) {

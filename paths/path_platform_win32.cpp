@@ -1,18 +1,33 @@
-// The path utilities' platform calls on win32.
+// The path utilities' platform calls on win32, through the wide API.
 #include <windows.h>
 
 #include "paths/path_platform.h"
+#include "paths/utf8_text.h"
+#include "paths/wide_text.h"
 
 const char HOST_SEPARATOR = '\\';
 
-const char* PlatformCharNext(const char* position) { return CharNextA(position); }
+std::uint32_t UpperCaseCharacter(std::uint32_t cp) {
+    // CharUpperW takes a single character in the low word of its argument;
+    // characters beyond the basic plane have no case mapping to offer here.
+    if (cp > 0xFFFF) return cp;
+    return static_cast<std::uint32_t>(
+        reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(cp)))) & 0xFFFF);
+}
 
-const char* PlatformCharPrev(const char* start, const char* position) { return CharPrevA(start, position); }
+bool PlatformCreateDirectory(const char* path) {
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    return ToWidePath(path, wide, WIDE_PATH_CAPACITY) && CreateDirectoryW(wide, nullptr) != 0;
+}
 
-void PlatformUpperCase(char* text) { CharUpperA(text); }
+std::uint32_t PlatformGetFileAttributes(const char* path) {
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    if (!ToWidePath(path, wide, WIDE_PATH_CAPACITY)) return PLATFORM_NO_ATTRIBUTES;
+    return GetFileAttributesW(wide);
+}
 
-bool PlatformCreateDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
-
-std::uint32_t PlatformGetFileAttributes(const char* path) { return GetFileAttributesA(path); }
-
-std::uint32_t PlatformGetDriveType(const char* root) { return GetDriveTypeA(root); }
+std::uint32_t PlatformGetDriveType(const char* root) {
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    if (!ToWide(root, wide, WIDE_PATH_CAPACITY)) return DRIVE_UNKNOWN;
+    return GetDriveTypeW(wide);
+}

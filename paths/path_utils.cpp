@@ -1,11 +1,12 @@
-// Path operations on Windows-style paths in PATH_CAPACITY buffers. Scans
-// that could meet the second byte of a double-byte character step with the
-// code page's own functions (path_platform.h); the others look at bytes.
+// Path operations on Windows-style paths in PATH_CAPACITY buffers of UTF-8.
+// Scans step by whole characters; UTF-8 never puts '\\', ':' or '.' inside a
+// multi-byte character, so byte scans for them are as good.
 #include "paths/path_utils.h"
 
 #include <cstring>
 
 #include "paths/path_platform.h"
+#include "paths/utf8_text.h"
 
 namespace {
 
@@ -32,14 +33,14 @@ char* MoveText(char* out, std::size_t capacity, const char* source, std::size_t 
 const char* FindLastByCharacter(const char* path, char mark) {
     const char* position = path + std::strlen(path);
     while (position > path) {
-        position = PlatformCharPrev(path, position);
+        position = PreviousCharacter(path, position);
         if (*position == mark) return position;
     }
     return nullptr;
 }
 
 const char* FindFirstByCharacter(const char* path, char mark) {
-    for (const char* position = path; *position != '\0'; position = PlatformCharNext(position))
+    for (const char* position = path; *position != '\0'; position = NextCharacter(position))
         if (*position == mark) return position;
     return nullptr;
 }
@@ -51,14 +52,21 @@ bool Matches(const char* name, const char* pattern) {
         if (pattern[0] == '\0') return name[0] == '\0';
         if (pattern[0] == '*') {
             // The character after the star is taken literally or as '?'.
+            // '?' stands for one whole character.
             char c = pattern[1];
-            for (const char* at = name; *at != '\0'; ++at)
-                if ((*at == c || c == '?') && Matches(at + 1, pattern + 2)) return true;
+            for (const char* at = name; *at != '\0'; at = NextCharacter(at)) {
+                if (c == '?' && Matches(NextCharacter(at), pattern + 2)) return true;
+                if (c != '?' && *at == c && Matches(at + 1, pattern + 2)) return true;
+            }
             return false;
         }
         if (name[0] == '\0') return false;
-        if (pattern[0] != '?' && pattern[0] != name[0]) return false;
-        ++name;
+        if (pattern[0] == '?') {
+            name = NextCharacter(name);
+        } else {
+            if (pattern[0] != name[0]) return false;
+            ++name;
+        }
         ++pattern;
     }
 }
@@ -66,7 +74,7 @@ bool Matches(const char* name, const char* pattern) {
 }  // namespace
 
 void UpperCase(char* text) {
-    if (text != nullptr) PlatformUpperCase(text);
+    UpperCaseUtf8(text);
 }
 
 bool WildcardMatch(const char* name, const char* pattern) {
@@ -170,7 +178,7 @@ bool RemoveLastComponent(char* path) {
             if (*cut == SEPARATOR) ++cut;
         }
         // After a colon this steps over the character that follows it.
-        scan = const_cast<char*>(PlatformCharNext(scan));
+        scan = const_cast<char*>(NextCharacter(scan));
     }
     if (*cut == '\0') return false;
     *cut = '\0';
@@ -185,7 +193,7 @@ bool IsRootPath(const char* path) {
     if (path[0] == SEPARATOR && path[1] == SEPARATOR) {
         // A UNC root holds at most one backslash after the leading two.
         int further = 0;
-        for (const char* c = path + 2; *c != '\0'; c = PlatformCharNext(c))
+        for (const char* c = path + 2; *c != '\0'; c = NextCharacter(c))
             if (*c == SEPARATOR) ++further;
         return further <= 1;
     }

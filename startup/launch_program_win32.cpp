@@ -1,26 +1,36 @@
-// Platform calls of the program launch on Win32.
+// Platform calls of the program launch on Win32, through the wide API.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstring>
+
+#include "paths/wide_text.h"
 #include "startup/launch_program.h"
 
 std::intptr_t ShellOpen(void* owner, const char* file, const char* parameters, ProgramProcess* process) {
+    if (process != nullptr) *process = NO_PROCESS;
+    wchar_t wideFile[WIDE_PATH_CAPACITY];
+    wchar_t wideParameters[WIDE_PATH_CAPACITY];
+    // ShellExecute's own failure code for a file it cannot find.
+    if (!ToWidePath(file, wideFile, WIDE_PATH_CAPACITY)) return SE_ERR_FNF;
+    if (parameters != nullptr && !ToWide(parameters, wideParameters, WIDE_PATH_CAPACITY)) return SE_ERR_FNF;
+    const wchar_t* shownParameters = parameters != nullptr ? wideParameters : nullptr;
     if (process == nullptr) {
-        HINSTANCE result = ShellExecuteA(static_cast<HWND>(owner), "open", file, parameters, nullptr,
+        HINSTANCE result = ShellExecuteW(static_cast<HWND>(owner), L"open", wideFile, shownParameters, nullptr,
                                          SW_SHOWNORMAL);
         return reinterpret_cast<std::intptr_t>(result);
     }
-    SHELLEXECUTEINFOA info = {};
+    SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
-    // No error box of the shell's own, as with ShellExecuteA: the outcome is
+    // No error box of the shell's own, as with ShellExecuteW: the outcome is
     // the stub's to report.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.hwnd = static_cast<HWND>(owner);
-    info.lpVerb = "open";
-    info.lpFile = file;
-    info.lpParameters = parameters;
+    info.lpVerb = L"open";
+    info.lpFile = wideFile;
+    info.lpParameters = shownParameters;
     info.nShow = SW_SHOWNORMAL;
-    BOOL started = ShellExecuteExA(&info);
+    BOOL started = ShellExecuteExW(&info);
     *process = started ? reinterpret_cast<ProgramProcess>(info.hProcess) : NO_PROCESS;
     std::intptr_t result = reinterpret_cast<std::intptr_t>(info.hInstApp);
     // A failure without a result of its own still reads as a failure.
@@ -53,12 +63,17 @@ bool WaitForProgram(ProgramProcess process, WhileWaiting whileWaiting, std::uint
 void* DesktopWindowHandle() { return GetDesktopWindow(); }
 
 std::uint32_t GetCurrentFolder(char* out, std::size_t capacity) {
-    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(capacity), out);
-    if (length == 0 || length >= capacity) {
+    if (capacity > 0) out[0] = '\0';
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    DWORD units = GetCurrentDirectoryW(WIDE_PATH_CAPACITY, wide);
+    if (units == 0 || units >= WIDE_PATH_CAPACITY || !FromWide(wide, out, capacity)) {
         if (capacity > 0) out[0] = '\0';
         return 0;
     }
-    return length;
+    return static_cast<std::uint32_t>(std::strlen(out));
 }
 
-bool SetCurrentFolder(const char* folder) { return SetCurrentDirectoryA(folder) != 0; }
+bool SetCurrentFolder(const char* folder) {
+    wchar_t wide[WIDE_PATH_CAPACITY];
+    return ToWidePath(folder, wide, WIDE_PATH_CAPACITY) && SetCurrentDirectoryW(wide) != 0;
+}

@@ -35,16 +35,16 @@ public:
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
-    fs::path Host(const std::string& name) const { return path_ / name; }
+    fs::path Host(const std::string& name) const { return path_ / fs::u8path(name); }
     // The engine's form of a file in the folder.
     std::string Engine(const std::string& name = std::string()) const {
         char out[PATH_CAPACITY];
-        std::string host = name.empty() ? path_.string() : (path_ / name).string();
+        std::string host = name.empty() ? path_.u8string() : (path_ / fs::u8path(name)).u8string();
         ToEnginePath(host.c_str(), out, sizeof out);
         return out;
     }
     std::string Write(const std::string& name, const ByteVector& bytes) const {
-        EXPECT_TRUE(WriteFileBytes(Host(name).string(), bytes));
+        EXPECT_TRUE(WriteFileBytes(Host(name).u8string(), bytes));
         return Engine(name);
     }
 

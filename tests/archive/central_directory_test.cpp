@@ -261,13 +261,9 @@ TEST(CentralDirectory, FoldersAndHostAttributes) {
 TEST(CentralDirectory, NameEncodings) {
     TempFolder folder;
     const std::string utf8Name = "caf\xC3\xA9/\xCE\xA9.txt";  // "café/Ω.txt"
-#ifdef _WIN32
-    const std::string fromUtf8 = "caf\xE9\\_.txt";  // Windows-1252 has no omega
-    const std::string fromOem = "caf\xE9.txt";
-#else
+    // UTF-8 on both targets; the OEM page of the test machine is 437.
     const std::string fromUtf8 = "caf\xC3\xA9\\\xCE\xA9.txt";
     const std::string fromOem = "caf\xC3\xA9.txt";
-#endif
     struct Case {
         const char* what;
         std::string stored;

@@ -56,27 +56,18 @@ TEST(CodePage, CopyValidUtf8ReplacesMalformedSequences) {
     EXPECT_STREQ(small, "ab");  // never half a character
 }
 
-TEST(CodePage, PlatformPages) {
+// The OEM page of the test machine is 437 (wine's default), so both
+// platforms give the same UTF-8; UTF-8 names are kept whole, look-alikes too.
+TEST(CodePage, OemNamesBecomeUtf8) {
     char out[PATH_CAPACITY];
-    ConvertUtf8ToAnsi("\xC3\xA9\xCE\xA9\xEF\xBC\x8F", 7, out, sizeof out);  // e acute, omega, fullwidth '/'
-#ifdef _WIN32
-    EXPECT_STREQ(out, "\xE9__");  // Windows-1252, no look-alikes
-#else
-    EXPECT_STREQ(out, "\xC3\xA9\xCE\xA9\xEF\xBC\x8F");
-#endif
-    ConvertOemToAnsi("\x82t\x81", 3, out, sizeof out);
-#ifdef _WIN32
-    EXPECT_STREQ(out, "\xE9t\xFC");
-#else
+    ConvertOemToUtf8("\x82t\x81", 3, out, sizeof out);
     EXPECT_STREQ(out, "\xC3\xA9t\xC3\xBC");
-#endif
+    char small[4];
+    ConvertOemToUtf8("a\x82\x81", 3, small, sizeof small);
+    EXPECT_STREQ(small, "a\xC3\xA9");  // the last character does not fit whole
     char text[16] = "x\x82y";
-    EXPECT_TRUE(ConvertOemToAnsiInPlace(text, sizeof text));
-#ifdef _WIN32
-    EXPECT_STREQ(text, "x\xE9y");
-#else
+    EXPECT_TRUE(ConvertOemToUtf8InPlace(text, sizeof text));
     EXPECT_STREQ(text, "x\xC3\xA9y");
-#endif
 }
 
 }  // namespace

@@ -152,11 +152,7 @@ TEST(EndRecord, CommentIsReadAndConverted) {
     ASSERT_EQ(OpenOnly(a, folder.Write("t.zip", bytes)), RC_OK);
     ASSERT_NE(a.comment, nullptr);
     EXPECT_EQ(a.commentLength, 7u);
-#ifdef _WIN32
-    EXPECT_STREQ(a.comment, "caf\xE9 ok");  // Windows-1252
-#else
-    EXPECT_STREQ(a.comment, "caf\xC3\xA9 ok");  // UTF-8
-#endif
+    EXPECT_STREQ(a.comment, "caf\xC3\xA9 ok");  // UTF-8 on both targets
     a.Close();
     EXPECT_EQ(a.comment, nullptr);
     EXPECT_EQ(a.workBuffer, nullptr);

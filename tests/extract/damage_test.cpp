@@ -62,7 +62,7 @@ protected:
         const ResultCode code = Run(archive);
 
         for (const std::string& file : ExtractedFiles()) {
-            EXPECT_EQ(1u, contents_.count(ReadHostFile(out_ / file))) << "file " << file;
+            EXPECT_EQ(1u, contents_.count(ReadHostFile(out_ / fs::u8path(file)))) << "file " << file;
         }
         const std::vector<std::string>& started = log_.started;
         if (started.empty()) return;
@@ -86,7 +86,7 @@ protected:
     static fs::path HostPath(const std::string& engine) {
         char out[PATH_CAPACITY];
         ToHostPath(engine.c_str(), out, sizeof out);
-        return fs::path(out);
+        return fs::u8path(out);
     }
 
     ByteVector pristine_;

@@ -101,7 +101,7 @@ inline ByteVector BuildZip(const std::vector<TestEntry>& entries) {
 
 inline std::string EnginePath(const fs::path& host) {
     char out[PATH_CAPACITY];
-    ToEnginePath(host.string().c_str(), out, sizeof out);
+    ToEnginePath(host.u8string().c_str(), out, sizeof out);
     return out;
 }
 
@@ -174,7 +174,7 @@ protected:
 
     fs::path WriteArchive(const ByteVector& bytes, const std::string& name = "test.zip") {
         fs::path path = root_ / name;
-        EXPECT_TRUE(WriteFileBytes(path.string(), bytes));
+        EXPECT_TRUE(WriteFileBytes(path.u8string(), bytes));
         return path;
     }
 
@@ -219,7 +219,7 @@ protected:
         std::vector<std::string> files;
         if (!fs::exists(out_)) return files;
         for (const auto& item : fs::recursive_directory_iterator(out_)) {
-            if (item.is_regular_file()) files.push_back(fs::relative(item.path(), out_).generic_string());
+            if (item.is_regular_file()) files.push_back(fs::relative(item.path(), out_).generic_u8string());
         }
         std::sort(files.begin(), files.end());
         return files;

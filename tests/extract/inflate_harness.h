@@ -63,7 +63,7 @@ inline int RecordProgress(std::uint32_t, std::uint32_t, std::uint32_t chunk) {
 
 inline std::string EnginePath(const fs::path& host) {
     char out[PATH_CAPACITY];
-    ToEnginePath(host.string().c_str(), out, sizeof out);
+    ToEnginePath(host.u8string().c_str(), out, sizeof out);
     return out;
 }
 

@@ -69,4 +69,20 @@ TEST(BoundedText, FormatCopiesOtherFormsAndBoundsWideFields) {
     EXPECT_EQ(FormatText(out, 0, "%s", "abc"), 0);
     EXPECT_EQ(FormatText(out, sizeof out, "%s", static_cast<const char*>(nullptr)), 6);
     EXPECT_STREQ(out, "(null)");
+// A cut never leaves half a UTF-8 character behind.
+TEST(BoundedText, CutsOnlyBetweenCharacters) {
+    char out[5];
+    CopyText(out, sizeof out, "ab\xD0\x96\xD0\x96");  // ab Zhe Zhe: the second Zhe would need byte 5
+    EXPECT_STREQ(out, "ab\xD0\x96");
+    CopyText(out, sizeof out, "a\xE4\xB8\x96x");  // a, a three-byte CJK character, x
+    EXPECT_STREQ(out, "a\xE4\xB8\x96");
+    CopyText(out, sizeof out, "ab\xE4\xB8\x96");  // the CJK character would end at byte 5
+    EXPECT_STREQ(out, "ab");
+    CopyText(out, sizeof out, "\xF0\x9F\x98\x80z");  // an emoji fills the buffer exactly
+    EXPECT_STREQ(out, "\xF0\x9F\x98\x80");
+    strcpy(out, "a");
+    AppendText(out, sizeof out, "b\xF0\x9F\x98\x80");
+    EXPECT_STREQ(out, "ab");
+    EXPECT_EQ(FormatText(out, sizeof out, "%s", "xy\xE4\xB8\x96"), 2);
+    EXPECT_STREQ(out, "xy");
 }

@@ -32,16 +32,16 @@ TEST(AppendSeparator, AddsOneBackslashBelowTheLimit) {
         EXPECT_EQ(path, AppendSeparator(path)) << c.path;
         EXPECT_STREQ(c.expected, path) << c.path;
     }
-    // 270 characters still take one more; 271 (also with a backslash at
-    // the end) are left alone and the operation fails.
+    // One byte short of the last still takes one more; a full buffer (also
+    // with a backslash at the end) is left alone and the operation fails.
     char path[PATH_CAPACITY];
-    std::string longest(270, 'x');
+    std::string longest(PATH_CAPACITY - 2, 'x');
     CopyText(path, sizeof path, longest.c_str());
     ASSERT_NE(nullptr, AppendSeparator(path));
-    EXPECT_EQ(271u, std::strlen(path));
+    EXPECT_EQ(PATH_CAPACITY - 1, std::strlen(path));
     EXPECT_EQ(nullptr, AppendSeparator(path));
-    EXPECT_EQ(271u, std::strlen(path));
-    std::string full(271, 'y');
+    EXPECT_EQ(PATH_CAPACITY - 1, std::strlen(path));
+    std::string full(PATH_CAPACITY - 1, 'y');
     CopyText(path, sizeof path, full.c_str());
     EXPECT_EQ(nullptr, AppendSeparator(path));
     EXPECT_EQ(full, path);
@@ -114,13 +114,13 @@ TEST(ReplaceExtension, ReplacesCutsOrAppends) {
 
     // The result never grows past the buffer.
     char path[PATH_CAPACITY];
-    std::string nearlyFull(268, 'n');
+    std::string nearlyFull(PATH_CAPACITY - 4, 'n');
     CopyText(path, sizeof path, (nearlyFull + ".x").c_str());
     EXPECT_TRUE(ReplaceExtension(path, ".zip"));
     EXPECT_EQ(nearlyFull + ".zi", path);
-    CopyText(path, sizeof path, std::string(270, 'm').c_str());
+    CopyText(path, sizeof path, std::string(PATH_CAPACITY - 2, 'm').c_str());
     EXPECT_TRUE(ReplaceExtension(path, ".zip"));
-    EXPECT_EQ(std::string(270, 'm') + ".", path);
+    EXPECT_EQ(std::string(PATH_CAPACITY - 2, 'm') + ".", path);
 }
 
 TEST(FileNameParts, SplitAfterTheLastBackslashOrTheColon) {
@@ -246,11 +246,15 @@ TEST(ConvertSlashes, TurnsEverySlashIntoABackslash) {
     EXPECT_STREQ("a\\b\\c\\\\d\\", text);
 }
 
-// Windows-1252 upper case on both targets: the ANSI page of wine here.
-TEST(UpperCase, FollowsTheAnsiPage) {
-    char text[] = "abc xyz\xe9\xe0\xfe\x9a\x9c\x9e\xff \xf7\xdf\xb5 ABC 123.txt";
+// Whole UTF-8 characters on both targets: Latin, Greek and Cyrillic letters
+// change, characters without case and malformed bytes stay.
+TEST(UpperCase, WholeCharacters) {
+    char text[] = "abc \xC3\xA9\xC3\xBE\xC3\xB7\xC3\x9F \xCE\xB1\xCF\x89 \xD0\xBF\xD1\x80\xD1\x91 "
+                  "\xE4\xB8\x96\xF0\x9F\x98\x80 \xFF 123.txt";
     UpperCase(text);
-    EXPECT_STREQ("ABC XYZ\xc9\xc0\xde\x8a\x8c\x8e\x9f \xf7\xdf\xb5 ABC 123.TXT", text);
+    EXPECT_STREQ("ABC \xC3\x89\xC3\x9E\xC3\xB7\xC3\x9F \xCE\x91\xCE\xA9 \xD0\x9F\xD0\xA0\xD0\x81 "
+                 "\xE4\xB8\x96\xF0\x9F\x98\x80 \xFF 123.TXT",
+                 text);
     UpperCase(nullptr);
 }
 
@@ -379,6 +383,43 @@ TEST(CreateFileWithFolders, MakesFoldersAndReplacesReadOnlyFiles) {
     fs::create_directory(HostOf(folder.Join("taken")));
     EXPECT_EQ(INVALID_FILE_HANDLE, CreateFileWithFolders(folder.Join("taken").c_str()));
     EXPECT_EQ(INVALID_FILE_HANDLE, CreateFileWithFolders(folder.Join("new\\deeper\\out.txt\\x").c_str()));
+}
+
+// Names in any script reach the file system as the characters they are,
+// and a path past the platform's classic 260-character limit still works.
+TEST(CreateFileWithFolders, NamesInAnyScriptAndLongPaths) {
+    TempFolder folder;
+    const std::string segment(60, 's');
+    std::string longName;
+    for (int i = 0; i < 5; ++i) longName += segment + "\\";  // five levels of 61 characters
+    const struct {
+        std::string relative, fileName;
+    } cases[] = {
+        {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\\\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt",
+         "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt"},                             // Privet\fajl.txt
+        {"\xCE\xB1\xCE\xB2\xCE\xB3.txt", "\xCE\xB1\xCE\xB2\xCE\xB3.txt"},                        // Greek
+        {"\xE4\xB8\x96\xE7\x95\x8C\\\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"},  // CJK
+        {"\xF0\x9F\x98\x80.txt", "\xF0\x9F\x98\x80.txt"},                                     // emoji
+        {longName + "end.txt", "end.txt"},
+    };
+    for (const auto& c : cases) {
+        std::string name = folder.Join(c.relative.c_str());
+        FileHandle file = CreateFileWithFolders(name.c_str());
+        ASSERT_NE(INVALID_FILE_HANDLE, file) << c.relative;
+        EXPECT_EQ(2, FileWrite(file, "ok", 2));
+        EXPECT_EQ(1, FileClose(file));
+        EXPECT_TRUE(FileExists(name.c_str())) << c.relative;
+        EXPECT_EQ(0u, SetFileAttributesTo(name.c_str(), FILE_ATTRIBUTE_BIT_READONLY));
+        FileInfo info;
+        ASSERT_EQ(1, FindFileInfo(name.c_str(), &info)) << c.relative;
+        EXPECT_EQ(c.fileName, info.name);
+        EXPECT_NE(0u, info.attributes & FILE_ATTRIBUTE_BIT_READONLY);
+        EXPECT_EQ(2u, fs::file_size(fs::u8path(HostOf(name)))) << c.relative;
+        EXPECT_EQ(0u, ClearFileAttributes(name.c_str()));
+        EXPECT_EQ(1, FileDelete(name.c_str()));
+        EXPECT_FALSE(fs::exists(fs::u8path(HostOf(name))));
+    }
+    EXPECT_TRUE(DirectoryExists(folder.Join(longName.c_str()).c_str()));
 }
 
 TEST(CreateFileWithFolders, RefusesABareFileName) {

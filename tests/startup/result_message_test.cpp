@@ -36,6 +36,26 @@ TEST(ExitCodeFor, Table) {
     for (const Case& c : cases) EXPECT_EQ(ExitCodeFor(c.code), c.exitCode) << c.code;
 }
 
+// The language file here is in Windows-1252, the ANSI page; the win32
+// reader gives its texts in UTF-8, the engine's text there.
+std::string AsLoaded(const char* ansi) {
+#ifdef _WIN32
+    std::string out;
+    for (const char* p = ansi; *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {  // the Latin-1 letters these texts use
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+#else
+    return ansi;
+#endif
+}
+
 class ResultMessages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,7 +95,7 @@ TEST_F(ResultMessages, TextPerCode) {
         TheRunState().resultCode = c.code;
         EXPECT_EQ(ShowResultMessage(), c.exitCode) << c.code;
         EXPECT_EQ(LastMessage().count, 1);
-        EXPECT_EQ(LastMessage().text, c.text) << c.code;
+        EXPECT_EQ(LastMessage().text, AsLoaded(c.text)) << c.code;
         EXPECT_FALSE(LastMessage().hasCaption);  // the platform's default caption
         EXPECT_EQ(LastMessage().style, MESSAGE_BUTTONS_OK);
     }

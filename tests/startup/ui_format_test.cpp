@@ -19,7 +19,7 @@ TEST(ProgressText, NameAndPercent) {
 }
 
 TEST(ProgressText, LongNameIsCutToTheBuffer) {
-    std::string name(400, 'n');
+    std::string name(PATH_CAPACITY + 100, 'n');
     char out[PATH_CAPACITY];
     FormatProgressText(out, sizeof out, name.c_str(), 5);
     EXPECT_EQ(std::strlen(out), PATH_CAPACITY - 1);

@@ -27,7 +27,7 @@ TempFolder::TempFolder() {
         fs::path candidate = base / ("zelto-test-" + std::to_string(stamp) + "-" +
                                      std::to_string(folderCounter++));
         if (fs::create_directory(candidate, error) && !error) {
-            hostPath_ = candidate.string();
+            hostPath_ = candidate.u8string();
             break;
         }
     }

@@ -1,4 +1,7 @@
 // Serialises ZIP records field by field in little-endian order.
+#include <filesystem>
+#include <fstream>
+
 #include "support/zip_writer.h"
 
 #include <cstdio>
@@ -208,8 +211,10 @@ ByteVector BuildStoredZip(const std::vector<SimpleEntry>& entries, std::size_t p
 }
 
 bool WriteFileBytes(const std::string& path, const ByteVector& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    // The path is UTF-8; a narrow fopen would read it in the ANSI page on win32.
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
 }
