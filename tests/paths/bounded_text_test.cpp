@@ -69,6 +69,8 @@ TEST(BoundedText, FormatCopiesOtherFormsAndBoundsWideFields) {
     EXPECT_EQ(FormatText(out, 0, "%s", "abc"), 0);
     EXPECT_EQ(FormatText(out, sizeof out, "%s", static_cast<const char*>(nullptr)), 6);
     EXPECT_STREQ(out, "(null)");
+}
+
 // A cut never leaves half a UTF-8 character behind.
 TEST(BoundedText, CutsOnlyBetweenCharacters) {
     char out[5];
