@@ -31,10 +31,10 @@ struct StartupMessage {
     const char* german;
     const char* english;
 };
-// German texts in the ANSI code page (Windows-1252): \xFC is u-umlaut.
+// German texts in UTF-8, the engine's text: \xC3\xBC is u-umlaut.
 constexpr StartupMessage STARTUP_MESSAGES[] = {
     {STARTUP_NO_BLOCK, "Kann Metadaten nicht finden.", "Could not locate meta data."},
-    {STARTUP_BAD_TEXTS, "Kann Metadaten f\xFCr Spracheinstellungen nicht finden.",
+    {STARTUP_BAD_TEXTS, "Kann Metadaten f\xC3\xBCr Spracheinstellungen nicht finden.",
      "Could not locate meta data for language settings."},
     {STARTUP_NO_TEMP_FILE, "Der Zugriff auf den Temp-Ordner wurde verweigert.",
      "Could not access temp directory."},

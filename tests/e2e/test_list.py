@@ -39,24 +39,6 @@ def engine_name(name):
     return n.lstrip("\\")
 
 
-def ansi_name(name):
-    """A Unicode name in the Windows-1252 page, '_' for what it cannot hold."""
-    out = []
-    for c in name:
-        try:
-            out.append(c.encode("cp1252"))
-        except UnicodeEncodeError:
-            out.append(b"_")
-    return b"".join(out).decode("cp1252")
-
-
-def names_meant_as_unicode(path):
-    """Per entry: True when the name is flagged UTF-8 or has a matching Unicode Path block."""
-    with zipfile.ZipFile(path) as z:
-        return [bool(i.flag_bits & UTF8_FLAG) or corpus.unicode_path_name(i) is not None
-                for i in z.infolist()]
-
-
 class ListCorpus(unittest.TestCase):
     """Every archive of the corpus, listed four ways."""
 
@@ -86,21 +68,18 @@ class ListCorpus(unittest.TestCase):
     def list_wine(self, path):
         proc = zelto.run_wine([zelto.UNPACK_EXE, "list", zelto.windows_path(path)], timeout=300)
         self.assertEqual(proc.returncode, 0, proc.stderr.decode(errors="replace"))
-        return proc.stdout.decode("cp1252").replace("\r\n", "\n")
+        # Away from a console zelto-unpack.exe writes UTF-8, as natively.
+        return proc.stdout.decode("utf-8").replace("\r\n", "\n")
 
     def check(self, key, listing, reference, windows, packed_offset=0):
         rows, total = parse_listing(listing)
         expected = corpus.expected_entries(reference)
-        unicode_names = names_meant_as_unicode(reference)
         self.assertEqual(len(rows), len(expected), key)
         self.assertIn("Total: %d entries" % len(expected), total)
-        for row, want, meant_unicode in zip(rows, expected, unicode_names):
+        for row, want in zip(rows, expected):
             name, size, packed, crc = want
             want_name = engine_name(name)
-            if windows and not meant_unicode and not want_name.isascii():
-                pass  # an OEM name becomes the ANSI page's best fit; checked natively
-            else:
-                self.assertEqual(row[0], ansi_name(want_name) if windows else want_name, key)
+            self.assertEqual(row[0], want_name, key)
             self.assertEqual(row[1:4], (size, packed, crc), "%s %s" % (key, name))
         return rows
 
