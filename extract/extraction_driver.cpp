@@ -24,17 +24,6 @@ constexpr std::uint32_t OPERATION_TEST = 7;
 
 const char* const ALL_ENTRIES_PATTERN = "*.*";
 
-// Paths compare as the platform's file system does: without regard to case.
-bool SamePathIgnoringCase(const char* a, const char* b) {
-    char upperA[PATH_CAPACITY];
-    char upperB[PATH_CAPACITY];
-    CopyText(upperA, sizeof upperA, a);
-    CopyText(upperB, sizeof upperB, b);
-    UpperCase(upperA);
-    UpperCase(upperB);
-    return std::strcmp(upperA, upperB) == 0;
-}
-
 void CloseArchiveFile(ArchiveContext* archive) {
     if (archive->archiveFile != INVALID_FILE_HANDLE) FileClose(archive->archiveFile);
     archive->archiveFile = INVALID_FILE_HANDLE;

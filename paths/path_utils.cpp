@@ -77,6 +77,16 @@ void UpperCase(char* text) {
     UpperCaseUtf8(text);
 }
 
+bool SamePathIgnoringCase(const char* a, const char* b) {
+    char upperA[PATH_CAPACITY];
+    char upperB[PATH_CAPACITY];
+    CopyText(upperA, sizeof upperA, a);
+    CopyText(upperB, sizeof upperB, b);
+    UpperCase(upperA);
+    UpperCase(upperB);
+    return std::strcmp(upperA, upperB) == 0;
+}
+
 bool WildcardMatch(const char* name, const char* pattern) {
     if (name == nullptr || pattern == nullptr) return false;
     return Matches(name, pattern);

@@ -8,6 +8,9 @@
 #include "paths/bounded_text.h"
 
 void UpperCase(char* text);
+// Paths compare as the platform's file system does: without regard to case,
+// one whole character at a time.
+bool SamePathIgnoringCase(const char* a, const char* b);
 bool WildcardMatch(const char* name, const char* pattern);
 // Gives path, or nullptr when the path has 271 characters or more.
 char* AppendSeparator(char* path);

@@ -14,8 +14,8 @@ const FieldPrompt* PromptOf(HWND dialog) {
 void OnInitDialog(HWND dialog, const FieldPrompt* prompt) {
     SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(prompt));
     prompt->fillTexts(dialog);
-    SetDlgItemTextA(dialog, IDOK, Text(TEXT_OK));
-    SetDlgItemTextA(dialog, IDCANCEL, Text(TEXT_CANCEL));
+    SetItemText(dialog, IDOK, Text(TEXT_OK));
+    SetItemText(dialog, IDCANCEL, Text(TEXT_CANCEL));
     CenterWindow(dialog, MainWindow());
 }
 
@@ -23,7 +23,7 @@ bool OnCommand(HWND dialog, int id) {
     switch (id) {
         case IDOK: {
             const FieldPrompt* prompt = PromptOf(dialog);
-            GetDlgItemTextA(dialog, prompt->fieldId, prompt->answer, PATH_CAPACITY);
+            GetItemText(dialog, prompt->fieldId, prompt->answer, PATH_CAPACITY);
             EndDialog(dialog, IDOK);
             return true;
         }
@@ -50,6 +50,6 @@ INT_PTR CALLBACK FieldPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 INT_PTR RunFieldPrompt(HWND owner, const FieldPrompt* prompt) {
-    return DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(prompt->dialogId), owner,
+    return DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(prompt->dialogId), owner,
                            FieldPromptProc, reinterpret_cast<LPARAM>(prompt));
 }

@@ -1,20 +1,21 @@
 // The folder browser of the main dialog's browse button, and the long-path
-// conversion of the destination it shows.
+// conversion of the destination it shows, through the wide shell calls.
 #include "ui/folder_browser.h"
 
 #include <shlobj.h>
 
 #include "paths/bounded_text.h"
+#include "paths/wide_text.h"
 
 namespace {
 
 // Selects the starting folder as soon as the browser is ready.
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM startFolder) {
-    if (message == BFFM_INITIALIZED) SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, startFolder);
+    if (message == BFFM_INITIALIZED) SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, startFolder);
     return 0;
 }
 
-using GetLongPathNameFn = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+using GetLongPathNameFn = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
 
 }  // namespace
 
@@ -22,17 +23,20 @@ bool BrowseForFolder(HWND owner, char* path, const char* title) {
     // The newer dialog style needs COM on this thread; a second call only
     // counts up, which is harmless for a process that ends soon after.
     OleInitialize(nullptr);
-    BROWSEINFOA browse = {};
+    wchar_t start[WIDE_PATH_CAPACITY];
+    wchar_t* wideTitle = NewWideText(title);
+    ToWide(path, start, WIDE_PATH_CAPACITY);
+    BROWSEINFOW browse = {};
     browse.hwndOwner = owner;
-    browse.lpszTitle = title;
+    browse.lpszTitle = wideTitle;
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     browse.lpfn = BrowseCallback;
-    browse.lParam = reinterpret_cast<LPARAM>(path);
-    LPITEMIDLIST chosen = SHBrowseForFolderA(&browse);
+    browse.lParam = reinterpret_cast<LPARAM>(start);
+    LPITEMIDLIST chosen = SHBrowseForFolderW(&browse);
+    std::free(wideTitle);
     if (chosen == nullptr) return false;
-    char folder[MAX_PATH] = "";
-    bool ok = SHGetPathFromIDListA(chosen, folder) != FALSE;
-    if (ok) CopyText(path, PATH_CAPACITY, folder);
+    wchar_t folder[MAX_PATH] = L"";
+    bool ok = SHGetPathFromIDListW(chosen, folder) != FALSE && FromWide(folder, path, PATH_CAPACITY);
     IMalloc* shellAllocator = nullptr;
     if (SUCCEEDED(SHGetMalloc(&shellAllocator))) {
         shellAllocator->Free(chosen);
@@ -42,12 +46,16 @@ bool BrowseForFolder(HWND owner, char* path, const char* title) {
 }
 
 void ToLongPath(char* path, std::size_t capacity) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     if (kernel == nullptr) return;
     auto convert = reinterpret_cast<GetLongPathNameFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetLongPathNameA")));
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetLongPathNameW")));
     if (convert == nullptr) return;
-    char longPath[PATH_CAPACITY];
-    DWORD length = convert(path, longPath, sizeof longPath);
-    if (length > 0 && length < sizeof longPath) CopyText(path, capacity, longPath);
+    wchar_t widePath[WIDE_PATH_CAPACITY];
+    wchar_t longPath[WIDE_PATH_CAPACITY];
+    if (!ToWide(path, widePath, WIDE_PATH_CAPACITY)) return;
+    DWORD length = convert(widePath, longPath, WIDE_PATH_CAPACITY);
+    char converted[PATH_CAPACITY];
+    if (length > 0 && length < WIDE_PATH_CAPACITY && FromWide(longPath, converted, sizeof converted))
+        CopyText(path, capacity, converted);
 }

@@ -62,7 +62,7 @@ void OnInitDialog(HWND dialog) {
     RunState& state = TheRunState();
     state.mainWindow = dialog;
     for (const ItemText& entry : MAIN_DIALOG_TEXTS) {
-        SetDlgItemTextA(dialog, entry.item, Text(entry.text));
+        SetItemText(dialog, entry.item, Text(entry.text));
     }
     CenterWindow(dialog, nullptr);
 
@@ -70,7 +70,7 @@ void OnInitDialog(HWND dialog) {
     GetFileName(state.ownPath, ownName, sizeof ownName);
     char caption[PATH_CAPACITY];
     FormatLanguageText(caption, sizeof caption, Text(TEXT_MAIN_CAPTION), "s", ownName);
-    SetWindowTextA(dialog, caption);
+    SetWindowTextUtf8(dialog, caption);
 
     HWND progress = GetDlgItem(dialog, IDC_PROGRESS);
     InstallProgressControl(progress);
@@ -78,14 +78,14 @@ void OnInitDialog(HWND dialog) {
 
     if (settings.destinationFolder[0] != '\0') {
         ToLongPath(settings.destinationFolder, sizeof settings.destinationFolder);
-        SetDlgItemTextA(dialog, IDC_DESTINATION, settings.destinationFolder);
+        SetItemText(dialog, IDC_DESTINATION, settings.destinationFolder);
     }
     if (settings.runProgram[0] != '\0') {
         char programName[PATH_CAPACITY];
         GetFileName(settings.runProgram, programName, sizeof programName);
         char label[PATH_CAPACITY];
         FormatLanguageText(label, sizeof label, Text(TEXT_START_PROGRAM), "s", programName);
-        SetDlgItemTextA(dialog, IDC_START_PROGRAM, label);
+        SetItemText(dialog, IDC_START_PROGRAM, label);
         CheckDlgButton(dialog, IDC_START_PROGRAM, BST_CHECKED);
     } else {
         ShowItem(dialog, IDC_START_PROGRAM, false);
@@ -106,7 +106,7 @@ bool ShowPreExtractionMessage() {
     char caption[PATH_CAPACITY];
     CopyText(caption, sizeof caption,
              settings.messageCaption[0] != '\0' ? settings.messageCaption : Text(TEXT_NOTICE_CAPTION));
-    int answer = MessageBoxA(MainWindow(), settings.messageText, caption,
+    int answer = MessageBoxUtf8(MainWindow(), settings.messageText, caption,
                              PreExtractionMessageStyle(settings.messageStyle));
     return PreExtractionAnswerGoesOn(answer);
 }
@@ -120,7 +120,7 @@ void ExtractFromDialog(HWND dialog) {
     SfxSettings& settings = TheSettings();
     RunState& state = TheRunState();
     char destination[PATH_CAPACITY] = "";
-    GetDlgItemTextA(dialog, IDC_DESTINATION, destination, sizeof destination);
+    GetItemText(dialog, IDC_DESTINATION, destination, sizeof destination);
     if (destination[0] == '\0') GetDirectoryPart(state.ownPath, destination, sizeof destination);
     CopyText(settings.destinationFolder, sizeof settings.destinationFolder, destination);
     if (settings.offerOverwrite) state.replaceWithoutAsking = IsChecked(dialog, IDC_REPLACE_WITHOUT_ASKING);
@@ -147,13 +147,13 @@ void ExtractFromDialog(HWND dialog) {
 }
 
 void OnHelp(HWND dialog) {
-    MessageBoxA(dialog, Text(TEXT_HELP), Text(TEXT_HELP_CAPTION), MB_OK | MB_ICONINFORMATION);
+    MessageBoxUtf8(dialog, Text(TEXT_HELP), Text(TEXT_HELP_CAPTION), MB_OK | MB_ICONINFORMATION);
 }
 
 void OnInfo(HWND dialog) {
     char text[INFO_TEXT_CAPACITY];
     BuildInfoText(text, sizeof text, TheSettings().infoText, Text(TEXT_ABOUT));
-    MessageBoxA(dialog, text, Text(TEXT_INFORMATION_CAPTION), MB_OK | MB_ICONINFORMATION);
+    MessageBoxUtf8(dialog, text, Text(TEXT_INFORMATION_CAPTION), MB_OK | MB_ICONINFORMATION);
 }
 
 // Starts at the stored destination, not at what the field holds now; the
@@ -163,7 +163,7 @@ void OnBrowse(HWND dialog) {
     CopyText(folder, sizeof folder, TheSettings().destinationFolder);
     StripSeparator(folder);
     if (BrowseForFolder(dialog, folder, Text(TEXT_BROWSE_TITLE))) {
-        SetDlgItemTextA(dialog, IDC_DESTINATION, folder);
+        SetItemText(dialog, IDC_DESTINATION, folder);
     }
 }
 
@@ -213,7 +213,7 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 void RunMainDialog() {
-    DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+    DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc, 0);
     // Nothing may reach the closed dialog any more.
     TheRunState().mainWindow = nullptr;
 }

@@ -1,5 +1,6 @@
 // The prompt for a new medium or another folder (dialog 5013).
 #include "startup/language_texts.h"
+#include "ui/window_helpers.h"
 #include "ui/field_prompt.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/resource.h"
@@ -10,9 +11,9 @@ namespace {
 
 void FillTexts(HWND dialog) {
     PromptState& prompts = ThePromptState();
-    SetWindowTextA(dialog, Text(TEXT_MEDIUM_CAPTION));
-    SetDlgItemTextA(dialog, IDC_MEDIUM_PROMPT, prompts.mediumPrompt);
-    SetDlgItemTextA(dialog, IDC_MEDIUM_FOLDER, prompts.mediumFolder);
+    SetWindowTextUtf8(dialog, Text(TEXT_MEDIUM_CAPTION));
+    SetItemText(dialog, IDC_MEDIUM_PROMPT, prompts.mediumPrompt);
+    SetItemText(dialog, IDC_MEDIUM_FOLDER, prompts.mediumFolder);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "paths/bounded_text.h"
 #include "startup/language_texts.h"
 #include "startup/text_format.h"
+#include "ui/window_helpers.h"
 #include "ui/field_prompt.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/resource.h"
@@ -14,12 +15,12 @@ namespace {
 constexpr std::size_t PASSWORD_PROMPT_CAPACITY = 2 * PATH_CAPACITY;
 
 void FillTexts(HWND dialog) {
-    SetWindowTextA(dialog, Text(TEXT_PASSWORD_CAPTION));
+    SetWindowTextUtf8(dialog, Text(TEXT_PASSWORD_CAPTION));
     char prompt[PASSWORD_PROMPT_CAPACITY];
     FormatLanguageText(prompt, sizeof prompt, Text(TEXT_PASSWORD_PROMPT), "s",
                        ThePromptState().passwordFileName);
-    SetDlgItemTextA(dialog, IDC_PASSWORD_PROMPT, prompt);
-    SetDlgItemTextA(dialog, IDC_PASSWORD_LABEL, Text(TEXT_PASSWORD_LABEL));
+    SetItemText(dialog, IDC_PASSWORD_PROMPT, prompt);
+    SetItemText(dialog, IDC_PASSWORD_LABEL, Text(TEXT_PASSWORD_LABEL));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // progress report does not flicker. The text is drawn twice, clipped to
 // each side of the bar's end, so that it shows inverted where the bar has
 // passed.
+#include <cstdlib>
+
+#include "paths/wide_text.h"
 #include "ui/progress_control.h"
 
 #include "paths/bounded_text.h"
@@ -28,7 +31,10 @@ void DrawTextClipped(HDC surface, const RECT& clip, const RECT& client, COLORREF
     SelectClipRgn(surface, *region);
     SetTextColor(surface, colour);
     RECT area = client;
-    DrawTextA(surface, progressText, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    wchar_t* wide = NewWideText(progressText);
+    if (wide != nullptr)
+        DrawTextW(surface, wide, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    std::free(wide);
 }
 
 void OnPaint(HWND control) {

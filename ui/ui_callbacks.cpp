@@ -97,7 +97,7 @@ int AskForVolume(std::uint32_t, char* buffer, std::uint32_t, std::int32_t volume
                            firstFolder);
     }
     if (MediumDialog(MainWindow()) != IDOK) return ANSWER_STOP;
-    if (lstrcmpiA(prompts.mediumFolder, firstFolder) != 0) {
+    if (!SamePathIgnoringCase(prompts.mediumFolder, firstFolder)) {
         CompleteMediumFolder(prompts.mediumFolder, sizeof prompts.mediumFolder, firstFolder);
     }
     CopyText(buffer, PATH_CAPACITY, prompts.mediumFolder);

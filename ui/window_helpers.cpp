@@ -1,6 +1,9 @@
 // Window placement and message pumping shared by all dialogs.
 #include "ui/window_helpers.h"
 
+#include <cstdlib>
+
+#include "paths/wide_text.h"
 #include "startup/config_block.h"
 #include "startup/ui_format.h"
 
@@ -25,7 +28,8 @@ void CenterWindow(HWND window, HWND reference) {
 
 void PumpMessages() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // Wide, so that characters typed into a field outside the ANSI page arrive whole.
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         // A quit taken here would be lost to the loop that waits for it.
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
@@ -34,12 +38,40 @@ void PumpMessages() {
         // The main dialog's keys work during a run as before it: Esc
         // cancels, Tab moves.
         HWND dialog = MainWindow();
-        if (dialog != nullptr && IsDialogMessageA(dialog, &message)) continue;
+        if (dialog != nullptr && IsDialogMessageW(dialog, &message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
 HWND MainWindow() { return static_cast<HWND>(TheRunState().mainWindow); }
 
 HINSTANCE ResourceModule() { return static_cast<HINSTANCE>(TheRunState().instanceHandle); }
+
+void SetWindowTextUtf8(HWND window, const char* text) {
+    wchar_t* wide = NewWideText(text);
+    SetWindowTextW(window, wide != nullptr ? wide : L"");
+    std::free(wide);
+}
+
+void SetItemText(HWND dialog, int item, const char* text) { SetWindowTextUtf8(GetDlgItem(dialog, item), text); }
+
+void GetItemText(HWND dialog, int item, char* out, std::size_t capacity) {
+    if (capacity == 0) return;
+    out[0] = '\0';
+    // A UTF-16 unit never needs fewer bytes, so capacity units hold all that fits.
+    wchar_t* wide = static_cast<wchar_t*>(std::malloc(capacity * sizeof(wchar_t)));
+    if (wide == nullptr) return;
+    GetDlgItemTextW(dialog, item, wide, static_cast<int>(capacity));
+    FromWide(wide, out, capacity);
+    std::free(wide);
+}
+
+int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT style) {
+    wchar_t* wideText = NewWideText(text);
+    wchar_t* wideCaption = caption != nullptr ? NewWideText(caption) : nullptr;
+    int answer = MessageBoxW(owner, wideText != nullptr ? wideText : L"", wideCaption, style);
+    std::free(wideCaption);
+    std::free(wideText);
+    return answer;
+}

@@ -25,7 +25,8 @@
 //   quit
 //
 // Every wait polls with a bound; nothing waits on a guess. Texts are written
-// with \r, \n and \\ escaped so that an answer stays one line.
+// with \r, \n and \\ escaped so that an answer stays one line, and pass in
+// UTF-8 both ways (read and set through the wide calls), whatever the ANSI page.
 #include <windows.h>
 
 #include <cstdio>
@@ -80,15 +81,36 @@ std::string WindowNumber(HWND window) {
     return std::to_string(reinterpret_cast<UINT_PTR>(window));
 }
 
+std::string Utf8Of(const wchar_t* wide) {
+    static char text[TEXT_CAPACITY * 4];
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    if (n <= 0) text[0] = '\0';
+    return text;
+}
+
+std::wstring WideOf(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? n - 1 : 0);
+    return wide;
+}
+
 // The window's text, asked with a bound so that a busy window cannot hang the driver.
 std::string WindowText(HWND window) {
-    static char text[TEXT_CAPACITY];
-    text[0] = '\0';
+    static wchar_t text[TEXT_CAPACITY];
+    text[0] = L'\0';
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+    SendMessageTimeoutW(window, WM_GETTEXT, TEXT_CAPACITY, reinterpret_cast<LPARAM>(text),
                         SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &result);
-    text[sizeof text - 1] = '\0';
-    return text;
+    text[TEXT_CAPACITY - 1] = L'\0';
+    return Utf8Of(text);
+}
+
+std::string Caption(HWND window) {
+    wchar_t caption[TEXT_CAPACITY];
+    caption[0] = L'\0';
+    GetWindowTextW(window, caption, TEXT_CAPACITY);
+    return Utf8Of(caption);
 }
 
 struct Search {
@@ -100,10 +122,9 @@ struct Search {
 BOOL CALLBACK FindByCaption(HWND window, LPARAM data) {
     Search* search = reinterpret_cast<Search*>(data);
     if (!IsWindowVisible(window)) return TRUE;
-    char caption[TEXT_CAPACITY];
-    GetWindowTextA(window, caption, sizeof caption);
-    bool match = search->prefix ? std::strncmp(caption, search->caption, std::strlen(search->caption)) == 0
-                                : std::strcmp(caption, search->caption) == 0;
+    std::string caption = Caption(window);
+    bool match = search->prefix ? caption.compare(0, std::strlen(search->caption), search->caption) == 0
+                                : caption == search->caption;
     if (!match) return TRUE;
     search->found = window;
     return FALSE;
@@ -159,9 +180,7 @@ BOOL CALLBACK ListChild(HWND child, LPARAM parent) {
 
 BOOL CALLBACK ListTopLevel(HWND window, LPARAM) {
     if (!IsWindowVisible(window)) return TRUE;
-    char caption[TEXT_CAPACITY];
-    GetWindowTextA(window, caption, sizeof caption);
-    Answer("window " + WindowNumber(window) + " " + Escape(caption));
+    Answer("window " + WindowNumber(window) + " " + Escape(Caption(window).c_str()));
     return TRUE;
 }
 
@@ -287,9 +306,9 @@ bool Run(std::string line) {
         } else if (command == "click") {
             Click(window, item, id);
         } else if (command == "settext") {
-            std::string text = Unescape(line);
+            std::wstring text = WideOf(Unescape(line));
             DWORD_PTR result = 0;
-            bool ok = SendMessageTimeoutA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+            bool ok = SendMessageTimeoutW(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                                           SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &result) != 0;
             Answer(ok ? "ok" : "failed");
         } else if (command == "progress") {

@@ -124,9 +124,9 @@ class Driver:
                 pass
 
     def ask(self, line):
-        self.proc.stdin.write(line.encode("cp1252") + b"\n")
+        self.proc.stdin.write(line.encode("utf-8") + b"\n")
         self.proc.stdin.flush()
-        answer = self.proc.stdout.readline().decode("cp1252").rstrip("\r\n")
+        answer = self.proc.stdout.readline().decode("utf-8").rstrip("\r\n")
         if not answer:
             self.test.fail("driver ended on: " + line)
         return answer
@@ -136,7 +136,7 @@ class Driver:
         first = self.ask(line)
         while first != "end":
             rows.append(first)
-            first = self.proc.stdout.readline().decode("cp1252").rstrip("\r\n")
+            first = self.proc.stdout.readline().decode("utf-8").rstrip("\r\n")
         return rows
 
     def wait(self, caption, timeout_ms=WINDOW_WAIT_MS, prefix=False):

@@ -24,7 +24,7 @@ namespace {
 
 constexpr char NO_BLOCK_MESSAGE[] = "Kann Metadaten nicht finden.\n\nCould not locate meta data.";
 constexpr char BAD_TEXTS_MESSAGE[] =
-    "Kann Metadaten f\xFCr Spracheinstellungen nicht finden.\n\nCould not locate meta data for language settings.";
+    "Kann Metadaten f\xC3\xBCr Spracheinstellungen nicht finden.\n\nCould not locate meta data for language settings.";
 
 std::string ExePath() { return TestFolder() + "setup.exe"; }
 
