@@ -1,8 +1,7 @@
 // Inflate against zlib and libdeflate on three kinds of data: text, binary
 // code and already-compressed bytes, each compressed once by zlib (level 6).
-// Every engine decodes and checks the CRC-32, as an extraction does: the
-// engine through its entry reader from a file (in the page cache), the peers
-// from memory. Each engine's output is compared with the original before
+// Every engine decodes and checks the CRC-32, as an extraction does, from
+// memory: the engine's codec in the entry reader's pieces, the peers whole. Each engine's output is compared with the original before
 // anything is timed. Throughput counts uncompressed bytes. Where 7z is
 // installed, the engine's deflate64 decoding of the text is timed as well.
 //
@@ -30,6 +29,7 @@
 #include "extract/entry_reader.h"
 #include "extract/inflate.h"
 #include "extract/inflate_harness.h"
+#include "extract/inflate_memory.h"
 
 namespace {
 
@@ -101,49 +101,30 @@ Bytes RawDeflate(const Bytes& data) {
     return out;
 }
 
-// The engine, set up once like an extraction run; each decode is one entry.
+// The engine's codec, set up once like an extraction run; each decode is one
+// entry, its input handed over in the entry reader's 16384-byte pieces and
+// each window's CRC-32 taken as extraction does.
 class EngineInflater {
 public:
-    EngineInflater(const Bytes& stream, std::uint32_t method)
-        : size_(stream.size()), method_(method) {
-        const fs::path path = folder_.path() / "stream.bin";
-        inflate_harness::WriteBytes(path, stream.data(), stream.size());
-        archive_.archiveFile = FileOpen(inflate_harness::EnginePath(path).c_str(), "r");
-        archive_.testOnly = 1;
-        if (!AttachReader(&reader_, &archive_, &archive_.entryState, &archive_.callbacks, &archive_)) {
-            std::abort();
-        }
-        archive_.inflateState.Attach(&reader_, window_.data(), &archive_, &archive_.entryState);
+    EngineInflater(const Bytes& stream, std::uint32_t method) : stream_(stream), method_(method) {
+        options_.keepOutput = false;
+        options_.pieceSize = ENTRY_INPUT_BUFFER_SIZE;
     }
-    ~EngineInflater() {
-        DetachReader(&reader_);
-        FileClose(archive_.archiveFile);
-        archive_.archiveFile = INVALID_FILE_HANDLE;
-    }
-    // Gives the CRC-32, or 0 with the result code printed when decoding failed.
+    // Gives the CRC-32, or 0 with a note when decoding failed.
     std::uint32_t Decode() {
-        archive_.result = RC_OK;
-        FileSeek(archive_.archiveFile, 0, SEEK_FROM_START);
-        EntryState& entry = archive_.entryState;
-        entry.runningCrc = 0xFFFFFFFFu;
-        entry.bytesProduced = 0;
-        entry.compressedLeft = entry.compressedUnread = size_;
-        ResetInput(&reader_);
-        Inflate(&archive_.inflateState, method_);
-        if (archive_.result != RC_OK) {
-            std::fprintf(stderr, "engine: result %d\n", archive_.result);
+        const inflate_memory::Outcome run = decoder_.Run(stream_, method_, options_);
+        if (run.result != InflateResult::OK) {
+            std::fprintf(stderr, "engine: decoding failed\n");
             return 0;
         }
-        return ~entry.runningCrc;
+        return run.crc;
     }
 
 private:
-    inflate_harness::ScratchFolder folder_;
-    std::size_t size_;
+    Bytes stream_;
     std::uint32_t method_;
-    ArchiveContext archive_;
-    EntryReader reader_ = {};
-    Bytes window_ = Bytes(INFLATE_WINDOW_SIZE, 0);
+    inflate_memory::Options options_;
+    inflate_memory::Decoder decoder_;
 };
 
 // An engine decodes stream into out (sized for the original) and gives the CRC-32.

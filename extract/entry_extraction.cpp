@@ -83,6 +83,42 @@ bool DeliverEntryOutput(ArchiveContext* archive, const std::uint8_t* bytes, std:
     return ReportProgress(archive);
 }
 
+namespace {
+
+// The inflate codec's input: the entry reader's buffer, refilled through it
+// (across volumes, decrypted in place).
+InflateInputStatus RefillFromEntry(InflateSource* source) {
+    auto* archive = static_cast<ArchiveContext*>(source->user);
+    EntryState& state = archive->entryState;
+    EntryReader* reader = archive->entryReader;
+    if (state.compressedLeft == 0) return InflateInputStatus::ENDED;
+    const std::uint64_t unread = state.compressedUnread;
+    if (!RefillInput(reader)) {
+        return archive->result != RC_OK ? InflateInputStatus::STOPPED : InflateInputStatus::ENDED;
+    }
+    const auto got = static_cast<std::uint32_t>(unread - state.compressedUnread);
+    if (got == 0) return InflateInputStatus::ENDED;
+    state.compressedLeft -= got;
+    source->next = reader->inputBuffer;
+    source->end = reader->inputBuffer + got;
+    return InflateInputStatus::MORE;
+}
+
+// The inflate codec's output: each window goes through the output step.
+bool DeliverInflated(InflateSink* sink, const std::uint8_t* bytes, std::uint32_t count) {
+    return DeliverEntryOutput(static_cast<ArchiveContext*>(sink->user), bytes, count);
+}
+
+}  // namespace
+
+void InflateEntryData(ArchiveContext* archive, std::uint32_t method) {
+    InflateSource source = {nullptr, nullptr, RefillFromEntry, archive};
+    InflateSink sink = {DeliverInflated, archive};
+    if (Inflate(&archive->inflateState, method, &source, &sink) == InflateResult::BAD_DATA) {
+        RecordFirstResult(archive, RC_BAD_DATA);
+    }
+}
+
 void CopyStored(ArchiveContext* archive) {
     EntryState& state = archive->entryState;
     std::uint64_t remaining = state.uncompressedSize;
@@ -171,7 +207,7 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
         break;
     case METHOD_DEFLATE:
     case METHOD_DEFLATE64:
-        Inflate(&archive->inflateState, entry->method);
+        InflateEntryData(archive, entry->method);
         break;
     default:
         // Implode, shrink, reduce, bzip2, LZMA and the rest: this engine

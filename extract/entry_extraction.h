@@ -19,6 +19,9 @@ constexpr std::uint64_t NO_DATA_LIMIT = ~static_cast<std::uint64_t>(0);
 // was written is the caller's to keep or delete.
 void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
                   std::uint64_t dataLimit = NO_DATA_LIMIT);
+// Methods 8 and 9 through the run's entry reader, with the archive
+// positioned at the entry's data and the input emptied (ResetInput).
+void InflateEntryData(ArchiveContext* archive, std::uint32_t method);
 // Method 0, with the archive positioned at the entry's data.
 void CopyStored(ArchiveContext* archive);
 // False when the user cancelled; RC_ABORTED is then recorded.

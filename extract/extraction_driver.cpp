@@ -45,10 +45,7 @@ void RunExtraction(ArchiveContext* archive, std::uint32_t operation, const Patte
 }  // namespace
 
 bool PrepareEngine(ArchiveContext* archive) {
-    // Zero-filled although inflate never needs that: a damaged stream whose
-    // first distance reaches back before the entry's start then copies
-    // zeros instead of whatever the heap held.
-    archive->inflateWindow = static_cast<std::uint8_t*>(std::calloc(INFLATE_WINDOW_SIZE, 1));
+    archive->inflateWindow = static_cast<std::uint8_t*>(std::calloc(INFLATE_BUFFER_SIZE, 1));
     archive->entryReader = static_cast<EntryReader*>(std::calloc(1, sizeof(EntryReader)));
     if (archive->inflateWindow == nullptr || archive->entryReader == nullptr ||
         !AttachReader(archive->entryReader, archive, &archive->entryState, &archive->callbacks,
@@ -57,8 +54,7 @@ bool PrepareEngine(ArchiveContext* archive) {
         archive->result = RC_NO_MEMORY;
         return false;
     }
-    archive->inflateState.Attach(archive->entryReader, archive->inflateWindow, archive,
-                                 &archive->entryState);
+    archive->inflateState.Attach(archive->inflateWindow);
     return true;
 }
 
@@ -69,7 +65,7 @@ void ReleaseEngine(ArchiveContext* archive) {
     archive->entryReader = nullptr;
     archive->inflateWindow = nullptr;
     // No dangling links into the freed buffers between runs.
-    archive->inflateState.Attach(nullptr, nullptr, archive, &archive->entryState);
+    archive->inflateState.Attach(nullptr);
 }
 
 void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath) {

@@ -3,9 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// Code lengths (RFC 1951, 3.2.2): 0 to 15 in a stream; the table builder takes
-// up to 16.
-constexpr std::uint32_t MAX_CODE_LENGTH = 16;
+// Code lengths (RFC 1951, 3.2.2): 0 to 15.
+constexpr std::uint32_t MAX_CODE_LENGTH = 15;
 constexpr std::uint32_t END_OF_BLOCK_SYMBOL = 256;
 constexpr std::uint32_t LITERAL_SYMBOLS = 256;
 // Symbols below 257 are literals or the end of block (RFC 1951, 3.2.5).
@@ -15,8 +14,9 @@ constexpr std::uint32_t LITERAL_LENGTH_SIMPLE_VALUES = 257;
 constexpr std::uint32_t LITERAL_LENGTH_SYMBOLS = 288;
 constexpr std::uint32_t MAX_DYNAMIC_LITERAL_LENGTH_CODES = 286;
 constexpr std::uint32_t LENGTH_CODES = LITERAL_LENGTH_SYMBOLS - LITERAL_LENGTH_SIMPLE_VALUES;
-// Both methods accept all 32 distance codes; 30 and 31 reach 32769 to 65536.
+// 32 distance codes; 30 and 31 (32769 to 65536) exist only in deflate64.
 constexpr std::uint32_t DISTANCE_SYMBOLS = 32;
+constexpr std::uint32_t DEFLATE_DISTANCE_CODES = 30;
 constexpr std::uint32_t CODE_LENGTH_SYMBOLS = 19;
 
 // Block header fields (RFC 1951, 3.2.3 and 3.2.7).
@@ -43,14 +43,6 @@ constexpr std::uint32_t SHORT_ZERO_RUN_BITS = 3;
 constexpr std::uint32_t SHORT_ZERO_RUN_BASE = 3;
 constexpr std::uint32_t LONG_ZERO_RUN_BITS = 7;       // symbol 18: 11 to 138 zeros
 constexpr std::uint32_t LONG_ZERO_RUN_BASE = 11;
-
-// Lookup bits of the first-level tables. The fixed tables are built once per
-// entry; the dynamic settings decode most codes with a single lookup.
-constexpr std::uint32_t FIXED_LITERAL_LOOKUP_BITS = 7;
-constexpr std::uint32_t FIXED_DISTANCE_LOOKUP_BITS = 5;
-constexpr std::uint32_t DYNAMIC_LITERAL_LOOKUP_BITS = 9;
-constexpr std::uint32_t DYNAMIC_DISTANCE_LOOKUP_BITS = 6;
-constexpr std::uint32_t CODE_LENGTH_LOOKUP_BITS = 7;
 
 // Order in which the code length code lengths are sent (RFC 1951, 3.2.7).
 constexpr std::uint8_t CODE_LENGTH_ORDER[CODE_LENGTH_SYMBOLS] = {
@@ -86,8 +78,8 @@ constexpr std::uint8_t DEFLATE64_LENGTH_EXTRA_BITS[LENGTH_CODES] = {
     0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
     3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16, INVALID_SYMBOL_EXTRA_BITS, INVALID_SYMBOL_EXTRA_BITS};
 
-// Distance codes 0 to 29 (RFC 1951, 3.2.5), then 30 and 31 with 14 extra bits
-// each (distances 32769 to 65536), shared by both methods.
+// Distance codes 0 to 29 (RFC 1951, 3.2.5), then deflate64's 30 and 31 with
+// 14 extra bits each (distances 32769 to 65536).
 constexpr std::uint16_t DISTANCE_BASES[DISTANCE_SYMBOLS] = {
     1,    2,    3,    4,    5,    7,     9,     13,    17,    25,    33,
     49,   65,   97,   129,  193,  257,   385,   513,   769,   1025,  1537,

@@ -1,8 +1,9 @@
-// Runs Inflate over one raw deflate or deflate64 stream the way an entry's
-// extraction does: the stream is the whole "archive" file, read through the
-// run's entry reader, and the output goes to a real file (or, in a test run,
-// nowhere). Shared by the inflate unit tests, the inflate fuzz target and the
-// benchmarks; it uses the standard library freely, the engine does not.
+// Runs one raw deflate or deflate64 stream the way an entry's extraction
+// does: the stream is the whole "archive" file, read through the run's entry
+// reader, and the output goes through entry extraction's sink (CRC, write,
+// progress) to a real file (or, in a test run, nowhere). Shared by the
+// inflate unit tests and the benchmarks; it uses the standard library
+// freely, the engine does not.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "archive/archive_context.h"
+#include "extract/entry_extraction.h"
 #include "extract/entry_reader.h"
 #include "extract/inflate.h"
 #include "paths/host_path.h"
@@ -27,7 +29,7 @@ struct RunOptions {
     bool testOnly = false;           // decode and check only, as a Test run does
     bool failWrites = false;         // the output file cannot be written
     int cancelAtProgressCall = -1;   // answer "cancel" to this FileProgress call (0 = first)
-    const std::vector<std::uint8_t>* previousWindow = nullptr;  // window left by an earlier entry
+    bool fastPaths = true;
     std::int64_t compressedSize = -1;    // -1: the stream's size
     // The declared size: it bounds the output and is the percentages'
     // denominator; by default as large as can be, so nothing is cut.
@@ -117,11 +119,12 @@ inline RunOutcome RunInflate(const std::uint8_t* stream, std::size_t size, std::
         archive.outputFile = FileOpen(EnginePath(output).c_str(), "w");
     }
 
-    std::vector<std::uint8_t> window(INFLATE_WINDOW_SIZE, 0);
-    if (options.previousWindow != nullptr) window = *options.previousWindow;
+    std::vector<std::uint8_t> buffer(INFLATE_BUFFER_SIZE, 0);
     EntryReader reader = {};
     if (AttachReader(&reader, &archive, &archive.entryState, &archive.callbacks, &archive)) {
-        archive.inflateState.Attach(&reader, window.data(), &archive, &archive.entryState);
+        archive.entryReader = &reader;
+        archive.inflateState.Attach(buffer.data());
+        archive.inflateState.fastPaths = options.fastPaths;
         EntryState& entry = archive.entryState;
         entry.runningCrc = 0xFFFFFFFFu;
         entry.bytesProduced = 0;
@@ -130,7 +133,7 @@ inline RunOutcome RunInflate(const std::uint8_t* stream, std::size_t size, std::
         entry.compressedLeft = entry.compressedUnread =
             options.compressedSize >= 0 ? static_cast<std::uint64_t>(options.compressedSize) : size;
         ResetInput(&reader);
-        Inflate(&archive.inflateState, method);
+        InflateEntryData(&archive, method);
         outcome.crc = ~entry.runningCrc;
         outcome.bytesProduced = entry.bytesProduced;
         outcome.compressedLeft = entry.compressedLeft;
@@ -141,7 +144,8 @@ inline RunOutcome RunInflate(const std::uint8_t* stream, std::size_t size, std::
     FileClose(archive.archiveFile);
     FileClose(archive.outputFile);
     archive.archiveFile = archive.outputFile = INVALID_FILE_HANDLE;
-    archive.inflateState.Attach(nullptr, nullptr, nullptr, nullptr);
+    archive.inflateState.Attach(nullptr);
+    archive.entryReader = nullptr;
     CurrentProgressLog() = nullptr;
     outcome.progressChunks = log.chunks;
     if (!options.testOnly && !options.failWrites) outcome.output = ReadBytes(output);

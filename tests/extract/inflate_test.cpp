@@ -1,5 +1,7 @@
 // Inflate: deflate and deflate64 streams written bit by bit in the tests (a
-// comment on every field), run through the entry reader into a file; zlib
+// comment on every field), run through the entry reader into a file, and on
+// memory buffers with the fast steps and with the careful steps alone, whole
+// and in pieces: every way must give the same bytes and result. zlib
 // cross-checks real streams where it links into the tests.
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include "extract/inflate.h"
 #include "extract/inflate_harness.h"
+#include "extract/inflate_memory.h"
 #include "support/zip_writer.h"
 
 #ifdef ZELTO_HAVE_ZLIB
@@ -189,12 +192,65 @@ void CopyBack(std::vector<std::uint8_t>& out, std::uint32_t distance, std::uint3
 
 const std::uint32_t BOTH_METHODS[] = {METHOD_DEFLATE, METHOD_DEFLATE64};
 
+// The ways the codec is run on memory: fast steps whole and in pieces that
+// put every symbol at a buffer's end somewhere (1 byte, a few, less than and
+// about a fast step's margin, the entry reader's buffer), and careful steps.
+struct Way {
+    const char* what;
+    bool fast;
+    std::size_t piece;
+};
+const Way WAYS[] = {{"fast, whole", true, 0},      {"fast, 1-byte pieces", true, 1},
+                    {"fast, 7-byte pieces", true, 7}, {"fast, 33-byte pieces", true, 33},
+                    {"fast, 61-byte pieces", true, 61}, {"fast, 16384-byte pieces", true, 16384},
+                    {"careful, whole", false, 0},   {"careful, 5-byte pieces", false, 5}};
+
+// Runs stream every way; all must agree with the first in result, bytes and
+// the sizes handed on. Gives the first way's outcome.
+inflate_memory::Outcome RunEveryWay(const std::vector<std::uint8_t>& stream, std::uint32_t method) {
+    inflate_memory::Decoder decoder;
+    inflate_memory::Outcome reference;
+    for (const Way& way : WAYS) {
+        inflate_memory::Options options;
+        options.fastPaths = way.fast;
+        options.pieceSize = way.piece;
+        inflate_memory::Outcome run = decoder.Run(stream, method, options);
+        if (&way == WAYS) {
+            reference = run;
+            continue;
+        }
+        SCOPED_TRACE(way.what);
+        EXPECT_EQ(run.result, reference.result);
+        EXPECT_TRUE(run.output == reference.output);
+        EXPECT_EQ(run.writes, reference.writes);
+    }
+    return reference;
+}
+
+InflateResult ResultEveryWay(const std::vector<std::uint8_t>& stream, std::uint32_t method) {
+    return RunEveryWay(stream, method).result;
+}
+
 void ExpectDecodes(const RunOutcome& run, const std::vector<std::uint8_t>& expected) {
     ASSERT_EQ(run.result, RC_OK);
     ASSERT_EQ(run.output.size(), expected.size());
     EXPECT_TRUE(run.output == AsText(expected));
     EXPECT_EQ(run.crc, ReferenceCrc32(expected.data(), expected.size()));
     EXPECT_EQ(run.bytesProduced, expected.size());
+}
+
+// Through the entry reader and every memory way.
+void ExpectDecodes(const std::vector<std::uint8_t>& stream, std::uint32_t method,
+                   const std::vector<std::uint8_t>& expected) {
+    ExpectDecodes(RunInflate(stream, method), expected);
+    const inflate_memory::Outcome run = RunEveryWay(stream, method);
+    EXPECT_EQ(run.result, InflateResult::OK);
+    EXPECT_TRUE(run.output == expected);
+}
+
+void ExpectBadData(const std::vector<std::uint8_t>& stream, std::uint32_t method) {
+    EXPECT_EQ(RunInflate(stream, method).result, RC_BAD_DATA);
+    EXPECT_EQ(ResultEveryWay(stream, method), InflateResult::BAD_DATA);
 }
 
 // --- block kinds ----------------------------------------------------------
@@ -225,8 +281,7 @@ TEST(Inflate, StoredFixedAndDynamicBlocksFollowEachOther) {
         Distance(w, dynDist, 2);
         Symbol(w, dynLit, 256);
         const std::string expected = "abcxyxyxybcbcb";
-        ExpectDecodes(RunInflate(w.Finish(), method),
-                      std::vector<std::uint8_t>(expected.begin(), expected.end()));
+        ExpectDecodes(w.Finish(), method, std::vector<std::uint8_t>(expected.begin(), expected.end()));
     }
 }
 
@@ -263,7 +318,7 @@ TEST(Inflate, OverlappingCopiesRepeatRecentBytes) {
         CopyBack(expected, c.distance, c.length);
         Symbol(w, lit, 256);
         SCOPED_TRACE("distance " + std::to_string(c.distance));
-        ExpectDecodes(RunInflate(w.Finish(), METHOD_DEFLATE), expected);
+        ExpectDecodes(w.Finish(), METHOD_DEFLATE, expected);
     }
 }
 
@@ -279,7 +334,7 @@ TEST(Inflate, LengthCode285IsMaximal258InDeflateAndUpTo65538InDeflate64) {
         Symbol(w, lit, 285);  // deflate: length 258, no extra bits
         Symbol(w, dist, 0);   // distance 1
         Symbol(w, lit, 256);
-        ExpectDecodes(RunInflate(w.Finish(), METHOD_DEFLATE), std::vector<std::uint8_t>(259, 'z'));
+        ExpectDecodes(w.Finish(), METHOD_DEFLATE, std::vector<std::uint8_t>(259, 'z'));
     }
     for (std::uint32_t length : {3u, 258u, 65538u}) {
         // deflate64: base 3 plus 16 extra bits; 65538 bytes run across the
@@ -295,15 +350,16 @@ TEST(Inflate, LengthCode285IsMaximal258InDeflateAndUpTo65538InDeflate64) {
         std::vector<std::uint8_t> expected = {'q', 'r'};
         CopyBack(expected, 2, length);
         SCOPED_TRACE("length " + std::to_string(length));
-        RunOutcome run = RunInflate(w.Finish(), METHOD_DEFLATE64);
-        ExpectDecodes(run, expected);
+        const std::vector<std::uint8_t> stream = w.Finish();
+        ExpectDecodes(stream, METHOD_DEFLATE64, expected);
+        RunOutcome run = RunInflate(stream, METHOD_DEFLATE64);
         if (length == 65538) {
             EXPECT_EQ(run.progressChunks, (std::vector<std::uint32_t>{65536, 4}));
         }
     }
 }
 
-TEST(Inflate, DistanceCodes30And31ReachTheWholeWindowInBothMethods) {
+TEST(Inflate, DistanceCodes30And31ReachTheWholeWindowInDeflate64AndAreRefusedInDeflate) {
     const HuffmanCode lit = FixedLiterals();
     const HuffmanCode dist = FixedDistances();
     const std::vector<std::uint8_t> history = RandomBytes(65536 + 1000, 7);
@@ -325,7 +381,11 @@ TEST(Inflate, DistanceCodes30And31ReachTheWholeWindowInBothMethods) {
         }
         Symbol(w, lit, 256);
         SCOPED_TRACE("method " + std::to_string(method));
-        ExpectDecodes(RunInflate(w.Finish(), method), expected);
+        if (method == METHOD_DEFLATE64) {
+            ExpectDecodes(w.Finish(), method, expected);
+        } else {
+            ExpectBadData(w.Finish(), method);  // the codes exist only in deflate64
+        }
     }
 }
 
@@ -340,11 +400,10 @@ TEST(Inflate, SingleOneBitCodesAreAcceptedAndTheirUnusedCodeDiffersByMethod) {
         DynamicHeader(w, true, litLengths, distLengths);
         w.Code(1, 1);  // the invented code
         w.Code(0, 1);  // end of block
-        RunOutcome run = RunInflate(w.Finish(), method);
         if (method == METHOD_DEFLATE) {
-            ExpectDecodes(run, {0});
+            ExpectDecodes(w.Finish(), method, {0});
         } else {
-            EXPECT_EQ(run.result, RC_BAD_DATA);
+            ExpectBadData(w.Finish(), method);
         }
     }
     // A distance code of one one-bit code: copies work through it.
@@ -357,7 +416,7 @@ TEST(Inflate, SingleOneBitCodesAreAcceptedAndTheirUnusedCodeDiffersByMethod) {
         Symbol(w, code2, 257);  // length 3
         w.Code(0, 1);           // distance code 0: distance 1
         Symbol(w, code2, 256);
-        ExpectDecodes(RunInflate(w.Finish(), method), {'a', 'a', 'a', 'a'});
+        ExpectDecodes(w.Finish(), method, {'a', 'a', 'a', 'a'});
     }
 }
 
@@ -471,7 +530,7 @@ TEST(Inflate, BadHeadersAndCodesEndWithBadData) {
     for (const Case& c : cases) {
         for (std::uint32_t method : BOTH_METHODS) {
             SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
-            EXPECT_EQ(RunInflate(c.stream, method).result, RC_BAD_DATA);
+            ExpectBadData(c.stream, method);
         }
     }
 }
@@ -490,7 +549,7 @@ TEST(Inflate, ValidEdgesOfTheDynamicHeader) {
     Length(w, litCode, 20, METHOD_DEFLATE);  // code 269: 19 plus 2 extra bits
     Distance(w, distCode, 1);
     Symbol(w, litCode, 256);
-    ExpectDecodes(RunInflate(w.Finish(), METHOD_DEFLATE), std::vector<std::uint8_t>(21, 'k'));
+    ExpectDecodes(w.Finish(), METHOD_DEFLATE, std::vector<std::uint8_t>(21, 'k'));
 
     // A repeat symbol 16 at the very start repeats the length 0.
     BitWriter r;
@@ -514,7 +573,7 @@ TEST(Inflate, ValidEdgesOfTheDynamicHeader) {
     Symbol(r, clCode, 1);  // distance code 0: 1 bit
     r.Code(0, 1);          // literal 6
     r.Code(1, 1);          // end of block
-    ExpectDecodes(RunInflate(r.Finish(), METHOD_DEFLATE), {6});
+    ExpectDecodes(r.Finish(), METHOD_DEFLATE, {6});
 }
 
 // --- the window -----------------------------------------------------------------
@@ -537,25 +596,69 @@ TEST(Inflate, ExactlyOneWindowIsFlushedOnceThenZeroBytes) {
         made += take;
     }
     Symbol(w, lit, 256);
-    RunOutcome run = RunInflate(w.Finish(), METHOD_DEFLATE);
-    ExpectDecodes(run, std::vector<std::uint8_t>(INFLATE_WINDOW_SIZE, 'w'));
+    const std::vector<std::uint8_t> stream = w.Finish();
+    ExpectDecodes(stream, METHOD_DEFLATE, std::vector<std::uint8_t>(INFLATE_WINDOW_SIZE, 'w'));
+    RunOutcome run = RunInflate(stream, METHOD_DEFLATE);
     EXPECT_EQ(run.progressChunks, (std::vector<std::uint32_t>{INFLATE_WINDOW_SIZE, 0}));
 }
 
-TEST(Inflate, DistanceBeforeTheEntryStartCopiesThePreviousWindow) {
-    // The window carries the previous entry's bytes; a distance reaching
-    // before this entry's first byte copies them (the CRC then decides).
-    const std::vector<std::uint8_t> previous = RandomBytes(INFLATE_WINDOW_SIZE, 3);
-    BitWriter w;
-    BlockHeader(w, true, 1);
-    Length(w, FixedLiterals(), 5, METHOD_DEFLATE);
-    Distance(w, FixedDistances(), 3);
-    Symbol(w, FixedLiterals(), 256);
-    RunOptions options;
-    options.previousWindow = &previous;
-    const std::vector<std::uint8_t> expected = {previous[65533], previous[65534], previous[65535],
-                                                previous[65533], previous[65534]};
-    ExpectDecodes(RunInflate(w.Finish(), METHOD_DEFLATE, options), expected);
+// A distance may reach back to the entry's first byte and no further, in the
+// careful steps (a short stream) and in the fast ones (enough input behind
+// the match for them), also once the first window has been handed on.
+TEST(Inflate, DistancesReachingBeforeTheEntrysFirstByteAreRefused) {
+    const HuffmanCode lit = FixedLiterals();
+    const HuffmanCode dist = FixedDistances();
+    struct Case {
+        const char* what;
+        std::uint32_t before;  // bytes made before the match
+        std::uint32_t distance;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"first symbol a match", 0, 1, false},
+        {"back to the first byte", 40, 40, true},
+        {"one byte before it", 40, 41, false},
+        {"after a whole window", INFLATE_WINDOW_SIZE + 100, 32768, true},
+    };
+    for (std::uint32_t method : BOTH_METHODS) {
+        for (const Case& c : cases) {
+            for (std::uint32_t trailing : {0u, 200u}) {
+                BitWriter w;
+                BlockHeader(w, true, 1);
+                std::vector<std::uint8_t> expected;
+                std::uint32_t made = 0;
+                while (made < c.before) {
+                    const std::uint32_t run = std::min<std::uint32_t>(258, c.before - made);
+                    if (made == 0 || run < 3) {
+                        const auto b = static_cast<std::uint8_t>('a' + made % 26);
+                        Symbol(w, lit, b);
+                        expected.push_back(b);
+                        ++made;
+                        continue;
+                    }
+                    Length(w, lit, run, method);
+                    Distance(w, dist, 1);
+                    CopyBack(expected, 1, run);
+                    made += run;
+                }
+                Length(w, lit, 5, method);
+                Distance(w, dist, c.distance);
+                if (c.valid) CopyBack(expected, c.distance, 5);
+                for (std::uint32_t i = 0; i < trailing; ++i) {
+                    Symbol(w, lit, 'z');
+                    expected.push_back('z');
+                }
+                Symbol(w, lit, 256);
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(trailing) +
+                             " literals behind, method " + std::to_string(method));
+                if (c.valid) {
+                    ExpectDecodes(w.Finish(), method, expected);
+                } else {
+                    ExpectBadData(w.Finish(), method);
+                }
+            }
+        }
+    }
 }
 
 // --- outcomes from outside the decoder ---------------------------------------
@@ -627,7 +730,7 @@ TEST(Inflate, StreamsThatRunPastTheirDataEndWithBadData) {
     for (const auto& c : cases) {
         for (std::uint32_t method : BOTH_METHODS) {
             SCOPED_TRACE(std::string(c.first) + ", method " + std::to_string(method));
-            EXPECT_EQ(RunInflate(c.second, method).result, RC_BAD_DATA);
+            ExpectBadData(c.second, method);
         }
     }
     // A stream whose end-of-block code ends on the last bit of its data needs
@@ -639,7 +742,7 @@ TEST(Inflate, StreamsThatRunPastTheirDataEndWithBadData) {
     Symbol(w, lit, 256);                              // 7 bits: 64 in all
     const std::vector<std::uint8_t> exact = w.Finish();
     ASSERT_EQ(exact.size(), 8u);
-    ExpectDecodes(RunInflate(exact, METHOD_DEFLATE), std::vector<std::uint8_t>(6, 200));
+    ExpectDecodes(exact, METHOD_DEFLATE, std::vector<std::uint8_t>(6, 200));
     RunOptions shortSize;
     shortSize.compressedSize = 7;
     EXPECT_EQ(RunInflate(exact, METHOD_DEFLATE, shortSize).result, RC_BAD_DATA);
@@ -709,8 +812,9 @@ TEST(InflateZlib, DecodesWhatZlibMakesAtEveryLevelAndStrategy) {
         for (const auto& s : settings) {
             SCOPED_TRACE(std::string(d.what) + ", level " + std::to_string(s.level) + ", strategy " +
                          std::to_string(s.strategy));
-            RunOutcome run = RunInflate(ZlibDeflate(d.bytes, s.level, s.strategy), METHOD_DEFLATE);
-            ExpectDecodes(run, d.bytes);
+            const std::vector<std::uint8_t> stream = ZlibDeflate(d.bytes, s.level, s.strategy);
+            ExpectDecodes(stream, METHOD_DEFLATE, d.bytes);
+            RunOutcome run = RunInflate(stream, METHOD_DEFLATE);
             EXPECT_EQ(run.crc, crc32(0, d.bytes.data(), static_cast<uInt>(d.bytes.size())));
         }
     }
