@@ -106,23 +106,26 @@ Bytes RawDeflate(const Bytes& data) {
 // each window's CRC-32 taken as extraction does.
 class EngineInflater {
 public:
-    EngineInflater(const Bytes& stream, std::uint32_t method) : stream_(stream), method_(method) {
+    EngineInflater(const Bytes& stream, std::uint32_t method, bool crc = true)
+        : stream_(stream), method_(method), crc_(crc) {
         options_.keepOutput = false;
         options_.pieceSize = ENTRY_INPUT_BUFFER_SIZE;
+        options_.crc = crc;
     }
-    // Gives the CRC-32, or 0 with a note when decoding failed.
+    // Gives the CRC-32 (without it: the size), or 0 with a note when decoding failed.
     std::uint32_t Decode() {
         const inflate_memory::Outcome run = decoder_.Run(stream_, method_, options_);
         if (run.result != InflateResult::OK) {
             std::fprintf(stderr, "engine: decoding failed\n");
             return 0;
         }
-        return run.crc;
+        return crc_ ? run.crc : static_cast<std::uint32_t>(run.size);
     }
 
 private:
     Bytes stream_;
     std::uint32_t method_;
+    bool crc_;
     inflate_memory::Options options_;
     inflate_memory::Decoder decoder_;
 };
@@ -147,6 +150,8 @@ std::uint32_t ZlibInflate(const Bytes& stream, Bytes& out) {
 }
 
 #ifdef ZELTO_HAVE_LIBDEFLATE
+// With crc false: the decoder alone, giving the size.
+template <bool CRC>
 std::uint32_t LibdeflateInflate(const Bytes& stream, Bytes& out) {
     static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     std::size_t produced = 0;
@@ -154,7 +159,7 @@ std::uint32_t LibdeflateInflate(const Bytes& stream, Bytes& out) {
                                       &produced) != LIBDEFLATE_SUCCESS) {
         return 0;
     }
-    return libdeflate_crc32(0, out.data(), produced);
+    return CRC ? libdeflate_crc32(0, out.data(), produced) : static_cast<std::uint32_t>(produced);
 }
 #endif
 
@@ -173,17 +178,27 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
         std::exit(1);
     }
 
+    // The "-decode" pair times the decoders alone, without the CRC-32 that
+    // an extraction adds (and whose speed is the CRC benchmark's subject).
+    auto decodeOnly = std::make_shared<EngineInflater>(*stream, METHOD_DEFLATE, false);
     std::vector<Engine> engines = {
         {"zelto", [engine](const Bytes&, Bytes&) { return engine->Decode(); }},
         {"zlib", ZlibInflate},
 #ifdef ZELTO_HAVE_LIBDEFLATE
-        {"libdeflate", LibdeflateInflate},
+        {"libdeflate", LibdeflateInflate<true>},
+#endif
+        {"zelto-decode", [decodeOnly](const Bytes&, Bytes&) { return decodeOnly->Decode(); }},
+#ifdef ZELTO_HAVE_LIBDEFLATE
+        {"libdeflate-decode", LibdeflateInflate<false>},
 #endif
     };
     for (const Engine& e : engines) {
         Bytes out(original.size());
-        if (e.decode(*stream, out) != expectedCrc ||
-            (std::string(e.name) != "zelto" && out != original)) {
+        const bool decodeOnlyEngine = std::strstr(e.name, "-decode") != nullptr;
+        const std::uint32_t expected =
+            decodeOnlyEngine ? static_cast<std::uint32_t>(original.size()) : expectedCrc;
+        if (e.decode(*stream, out) != expected ||
+            (std::strncmp(e.name, "zelto", 5) != 0 && out != original)) {
             std::fprintf(stderr, "%s: %s does not give the original back\n", corpusName, e.name);
             std::exit(1);
         }

@@ -345,8 +345,8 @@ inline std::uint64_t Load8(const std::uint8_t* p) {
 inline void Store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 // The same bytes as CopyCarefully for a copy that ends before the window's
-// last byte, in 8-byte words; it may write up to 7 bytes beyond the copy, which
-// later output overwrites before the window is handed on.
+// last byte, in 8-byte words; it may write up to 24 bytes beyond the copy,
+// which later output overwrites before the window is handed on.
 //
 // Words read only final bytes: with distance 8 or more a word ends before
 // the copy's position; below 8, each step writes a word of which the first
@@ -355,6 +355,13 @@ inline void CopyFast(std::uint8_t* out, std::uint32_t distance, std::uint32_t le
     const std::uint8_t* from = out - distance;
     std::uint8_t* const end = out + length;
     if (distance >= 8) {
+        // Most matches are short: their first words without a test.
+        Store8(out, Load8(from));
+        Store8(out + 8, Load8(from + 8));
+        Store8(out + 16, Load8(from + 16));
+        if (length <= 24) return;
+        out += 24;
+        from += 24;
         do {
             Store8(out, Load8(from));
             out += 8;
@@ -362,6 +369,11 @@ inline void CopyFast(std::uint8_t* out, std::uint32_t distance, std::uint32_t le
         } while (out < end);
     } else if (distance == 1) {
         const std::uint64_t word = 0x0101010101010101ull * *from;
+        Store8(out, word);
+        Store8(out + 8, word);
+        Store8(out + 16, word);
+        if (length <= 24) return;
+        out += 24;
         do {
             Store8(out, word);
             out += 8;
@@ -374,7 +386,7 @@ inline void CopyFast(std::uint8_t* out, std::uint32_t distance, std::uint32_t le
         } while (out < end);
     }
 }
-static_assert(INFLATE_COPY_SLACK >= 8, "room for a copy's last word");
+static_assert(INFLATE_COPY_SLACK >= 24, "room for a copy's first words");
 
 // ---------------------------------------------------------------------------
 // Decoding a block's symbols
@@ -509,25 +521,34 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
         return value;
     };
 
-    while (d.end - in >= FAST_INPUT_MARGIN && limit - out >= FAST_OUTPUT_MARGIN) {
-        refill();
-        HuffmanEntry e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+    // Whether the next step may run; each step ends by refilling and
+    // looking up the entry of the next (for a match before its copy, so
+    // that the lookup overlaps the copy).
+    auto roomFor = [&](const std::uint8_t* at) {
+        return d.end - in >= FAST_INPUT_MARGIN && limit - at >= FAST_OUTPUT_MARGIN;
+    };
+    if (!roomFor(out)) return outcome;
+    refill();
+    HuffmanEntry e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+    for (;;) {
         if (IsLiteral(e)) {
             // Runs of literals are the common case: up to FAST_LITERALS per
             // refill, each looked up with enough valid bits.
-            drop(CodeBits(e));
+            drop(TotalBits(e));
             *out++ = LiteralByte(e);
-            if (FAST_LITERALS < 2) continue;
-            e = literals[static_cast<std::uint32_t>(bits) & literalMask];
-            if (!IsLiteral(e)) goto non_literal;
-            drop(CodeBits(e));
-            *out++ = LiteralByte(e);
-            if (FAST_LITERALS < 3) continue;
-            e = literals[static_cast<std::uint32_t>(bits) & literalMask];
-            if (!IsLiteral(e)) goto non_literal;
-            drop(CodeBits(e));
-            *out++ = LiteralByte(e);
-            continue;
+            if (FAST_LITERALS >= 2) {
+                e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+                if (!IsLiteral(e)) goto non_literal;
+                drop(TotalBits(e));
+                *out++ = LiteralByte(e);
+            }
+            if (FAST_LITERALS >= 3) {
+                e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+                if (!IsLiteral(e)) goto non_literal;
+                drop(TotalBits(e));
+                *out++ = LiteralByte(e);
+            }
+            goto next_step;
         non_literal:
             if (count < NEED_FOR_LENGTH) refill();
         }
@@ -537,9 +558,9 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
                 refill();
                 e = literals[Value(e) + LowBits(bits, CodeBits(e))];
                 if (IsLiteral(e)) {
-                    drop(CodeBits(e));
+                    drop(TotalBits(e));
                     *out++ = LiteralByte(e);
-                    continue;
+                    goto next_step;
                 }
             }
             if (IsExceptional(e)) {
@@ -552,31 +573,40 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
                 break;
             }
         }
-        const std::uint32_t length = takeValue(e, LENGTH_BITS);
-        if (!PAIR_IN_ONE && count < NEED_FOR_DISTANCE) refill();
-        e = distances[static_cast<std::uint32_t>(bits) & distanceMask];
-        if (IsExceptional(e)) {
-            if (!IsLink(e)) {
-                outcome = Step::BAD;
-                break;
-            }
-            drop(TotalBits(e));
-            refill();
-            e = distances[Value(e) + LowBits(bits, CodeBits(e))];
+        {
+            const std::uint32_t length = takeValue(e, LENGTH_BITS);
+            if (!PAIR_IN_ONE && count < NEED_FOR_DISTANCE) refill();
+            e = distances[static_cast<std::uint32_t>(bits) & distanceMask];
             if (IsExceptional(e)) {
+                if (!IsLink(e)) {
+                    outcome = Step::BAD;
+                    break;
+                }
+                drop(TotalBits(e));
+                refill();
+                e = distances[Value(e) + LowBits(bits, CodeBits(e))];
+                if (IsExceptional(e)) {
+                    outcome = Step::BAD;
+                    break;
+                }
+            }
+            const std::uint32_t distance = takeValue(e, DISTANCE_BITS);
+            if (distance > static_cast<std::uint32_t>(out - first)) {  // before the entry's first byte
                 outcome = Step::BAD;
                 break;
             }
-        }
-        const std::uint32_t distance = takeValue(e, DISTANCE_BITS);
-        if (distance > static_cast<std::uint32_t>(out - first)) {  // before the entry's first byte
-            outcome = Step::BAD;
-            break;
-        }
-        if (length < static_cast<std::uint32_t>(limit - out)) {
-            CopyFast(out, distance, length);
-            out += length;
-        } else {
+            if (length < static_cast<std::uint32_t>(limit - out)) {
+                std::uint8_t* const copy = out;
+                out += length;
+                if (!roomFor(out)) {
+                    CopyFast(copy, distance, length);
+                    break;
+                }
+                refill();
+                e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+                CopyFast(copy, distance, length);
+                continue;
+            }
             // To the window's end or across it: the careful copy hands the
             // window on.
             d.out = out;
@@ -585,6 +615,10 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
             first = d.first;
             if (d.stopped) break;
         }
+    next_step:
+        if (!roomFor(out)) break;
+        refill();
+        e = literals[static_cast<std::uint32_t>(bits) & literalMask];
     }
     d.bits = bits;
     d.count = count;

@@ -19,6 +19,7 @@ struct Options {
     std::uint64_t outputLimit = 0;    // the sink stops once this much was handed on (0: none)
     bool keepOutput = true;           // false: only the CRC and the size
     bool stopInput = false;           // the source stops (instead of ending) at the stream's end
+    bool crc = true;                  // false: the codec alone, as a benchmark may time it
 };
 
 struct Outcome {
@@ -88,7 +89,7 @@ private:
     static bool Write(InflateSink* base, const std::uint8_t* bytes, std::uint32_t count) {
         Sink* s = static_cast<Sink*>(base->user);
         Outcome& o = s->outcome;
-        o.crc = Crc32Update(o.crc, bytes, count);
+        if (s->options->crc) o.crc = Crc32Update(o.crc, bytes, count);
         if (s->options->keepOutput) o.output.insert(o.output.end(), bytes, bytes + count);
         o.size += count;
         const bool stop = static_cast<int>(o.writes.size()) == s->options->stopAtWrite ||
