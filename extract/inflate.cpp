@@ -484,6 +484,9 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
     InflateBitBuffer bits = d.bits;
     std::uint32_t count = d.count;
     const std::uint8_t* in = d.next;
+    // In locals: the compiler cannot keep fields in registers across the
+    // byte stores, which may alias anything.
+    const std::uint8_t* const inEnd = d.end;
     std::uint8_t* out = d.out;
     const std::uint8_t* first = d.first;
     std::uint8_t* const limit = d.limit;
@@ -494,18 +497,18 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
     Step outcome = Step::GO_ON;
 
     // Takes at least min(count, REFILLED_BITS) bits more.
-    auto refill = [&]() {
+    auto refill = [&]() __attribute__((always_inline)) {
         bits |= LoadWord(in) << count;
         in += (BIT_BUFFER_BITS - 1 - count) >> 3;
         count |= REFILLED_BITS;
     };
-    auto drop = [&](std::uint32_t n) {
+    auto drop = [&](std::uint32_t n) __attribute__((always_inline)) {
         bits >>= n;
         count -= n;
     };
     // A base plus its extra bits, in one shift where the bits are there.
     // Expects count >= min(MAX_BITS, REFILLED_BITS).
-    auto takeValue = [&](HuffmanEntry e, std::uint32_t maxBits) -> std::uint32_t {
+    auto takeValue = [&](HuffmanEntry e, std::uint32_t maxBits) __attribute__((always_inline)) -> std::uint32_t {
         const std::uint32_t total = TotalBits(e);
         const std::uint32_t code = CodeBits(e);
         std::uint32_t value;
@@ -524,8 +527,8 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
     // Whether the next step may run; each step ends by refilling and
     // looking up the entry of the next (for a match before its copy, so
     // that the lookup overlaps the copy).
-    auto roomFor = [&](const std::uint8_t* at) {
-        return d.end - in >= FAST_INPUT_MARGIN && limit - at >= FAST_OUTPUT_MARGIN;
+    auto roomFor = [&](const std::uint8_t* at) __attribute__((always_inline)) {
+        return inEnd - in >= FAST_INPUT_MARGIN && limit - at >= FAST_OUTPUT_MARGIN;
     };
     if (!roomFor(out)) return outcome;
     refill();
