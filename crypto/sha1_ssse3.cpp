@@ -1,8 +1,6 @@
 // SHA-1's message schedule four words at a time with SSSE3, after Locktyukhin,
 // "Improving the Performance of the Secure Hash Algorithm (SHA-1)" (Intel,
-// 2010); the rounds stay scalar (crypto/sha1_rounds.h, as in the plain
-// code) and come right after the schedule in one function, so that the
-// compiler can interleave the vector and the scalar work.
+// 2010); the rounds stay scalar and are shared with the plain code.
 //
 // W[t] = ROTL1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]) for t = 16..31. Four
 // words t..t+3 at once need W[t+3]'s term W[t], which is computed in the
@@ -15,7 +13,6 @@
 #include <tmmintrin.h>
 
 #include "crypto/cipher_paths.h"
-#include "crypto/sha1_rounds.h"
 
 namespace {
 
@@ -57,14 +54,6 @@ void Sha1CompressSsse3(std::uint32_t state[5], const std::uint8_t* blocks, std::
             const __m128i k = _mm_set1_epi32(static_cast<int>(SHA1_ROUND_CONSTANTS[g / 5]));
             _mm_store_si128(reinterpret_cast<__m128i*>(scheduled + 4 * g), _mm_add_epi32(w[g], k));
         }
-        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-#define SHA1_WK(t) scheduled[t]
-        SHA1_ALL_ROUNDS();
-#undef SHA1_WK
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
+        Sha1Rounds(state, scheduled);
     }
 }
