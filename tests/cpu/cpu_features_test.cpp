@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/cpu_features.h"
+#include "support/cpu_paths.h"
 
 namespace {
 
@@ -17,6 +18,13 @@ TEST(CpuFeatures, LimitNarrowsAndLiftsWithoutTouchingDetection) {
     LimitCpuFeatures(CPU_ALL_FEATURES);
     EXPECT_EQ(CpuFeatures(), detected);
     EXPECT_EQ(DetectedCpuFeatures(), detected);
+    LimitCpuFeatures(SuiteCpuLimit());
+}
+
+// ZELTO_CPU_FEATURES reached the engine, and no earlier test left its own
+// limit behind.
+TEST(CpuFeatures, SuiteRunsWithinItsLimit) {
+    EXPECT_EQ(CpuFeatures(), DetectedCpuFeatures() & SuiteCpuLimit());
 }
 
 TEST(CpuFeatures, EveryFeatureComesWithSse2) {

@@ -16,7 +16,12 @@ struct CpuPath {
 
 inline std::string CpuPathName(const testing::TestParamInfo<CpuPath>& info) { return info.param.name; }
 
-// Limits the features for the test's lifetime; skips a path the CPU lacks.
+// The limit the suite runs within (ZELTO_CPU_FEATURES, or none).
+std::uint32_t SuiteCpuLimit();
+
+// Limits the features for the test's lifetime to the path's own, whatever
+// the suite's limit, so every path is tested in every run; skips a path the
+// CPU lacks.
 class CpuPathTest : public testing::TestWithParam<CpuPath> {
 protected:
     void SetUp() override {
@@ -24,5 +29,5 @@ protected:
         if ((DetectedCpuFeatures() & needed) != needed) GTEST_SKIP() << "CPU lacks this path";
         LimitCpuFeatures(needed);
     }
-    void TearDown() override { LimitCpuFeatures(CPU_ALL_FEATURES); }
+    void TearDown() override { LimitCpuFeatures(SuiteCpuLimit()); }
 };
