@@ -86,6 +86,20 @@ std::uint32_t Crc32UpdateSlicing(std::uint32_t crc, const std::uint8_t* bytes, s
         crc = ByteStep(crc, *bytes++);
         --length;
     }
+    while (length >= 2 * SLICE_BYTES) {
+        // Two steps a pass: the second step's terms of bytes 4 to 15 are
+        // independent of the first step, so they overlap its chain.
+        const std::uint32_t ahead1 = WordTerms(LoadLittleEndian32(bytes + 4), 8) ^
+                                     (WordTerms(LoadLittleEndian32(bytes + 8), 4) ^
+                                      WordTerms(LoadLittleEndian32(bytes + 12), 0));
+        const std::uint32_t ahead2 = WordTerms(LoadLittleEndian32(bytes + 20), 8) ^
+                                     (WordTerms(LoadLittleEndian32(bytes + 24), 4) ^
+                                      WordTerms(LoadLittleEndian32(bytes + 28), 0));
+        crc = ahead1 ^ WordTerms(crc ^ LoadLittleEndian32(bytes), 12);
+        crc = ahead2 ^ WordTerms(crc ^ LoadLittleEndian32(bytes + 16), 12);
+        bytes += 2 * SLICE_BYTES;
+        length -= 2 * SLICE_BYTES;
+    }
     while (length >= SLICE_BYTES) {
         // The terms of bytes 4 to 15 do not wait for the register: they are
         // ready before the register's own lookups, which end the chain.
