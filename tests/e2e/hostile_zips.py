@@ -68,6 +68,17 @@ def aes_block(strength, method):
     return struct.pack("<HHH2sBH", 0x9901, 7, 2, b"AE", strength, method)
 
 
+def strong_encryption():
+    """One entry with flag bit 6 (strong encryption) besides bit 0."""
+    return build([Entry("secret.txt", bytes(range(64)), method=8, flags=0x41, crc=1, size=40)])
+
+
+def aes_strength(strength):
+    """One WinZip AES entry whose extra block gives this strength."""
+    return build([Entry("secret.txt", bytes(range(64)), method=99, flags=0x01, crc=0, size=20,
+                        central_extra=aes_block(strength, 8))])
+
+
 def build(entries, announced=None, central=None, tail=b""):
     """The archive: local headers with their data, the directory of `central`
     (default: every entry, in order) and an end record announcing
@@ -102,7 +113,7 @@ def pack_behind_stub(folder, archive_bytes, name="hostile.exe", options=()):
     with zipfile.ZipFile(placeholder, "w") as z:
         z.writestr("placeholder.txt", "x")
     exe = os.path.join(folder, name)
-    proc = subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--unattended", *options,
+    proc = subprocess.run([zelto.PACK, "--stub", zelto.STUB, *options,
                            placeholder, "-o", exe], capture_output=True, text=True)
     if proc.returncode != 0:
         raise AssertionError(proc.stderr)
@@ -170,7 +181,8 @@ class Stub(Runner):
         return os.path.exists(zelto.STUB) and os.path.exists(zelto.PACK)
 
     def run(self, folder, archive_bytes, out, password=None):
-        exe = pack_behind_stub(folder, archive_bytes, options=("--dest", zelto.windows_path(out)))
+        exe = pack_behind_stub(folder, archive_bytes,
+                               options=("--unattended", "--dest", zelto.windows_path(out)))
         return zelto.run_wine([exe], cwd=folder, timeout=RUN_TIMEOUT).returncode
 
 

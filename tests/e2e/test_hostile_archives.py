@@ -74,15 +74,6 @@ def one_entry_announced_as_two():
     return hz.build([hz.Entry("only.txt", b"the only entry")], announced=2)
 
 
-def strong_encryption():
-    return hz.build([hz.Entry("secret.txt", os.urandom(64), method=8, flags=0x41, crc=1, size=40)])
-
-
-def aes_strength(strength):
-    return hz.build([hz.Entry("secret.txt", os.urandom(64), method=99, flags=0x01, crc=0, size=20,
-                              central_extra=hz.aes_block(strength, 8))])
-
-
 # label -> (archive, exit code, files that may remain, the most bytes written)
 CASES = {
     "100 entries sharing one 10 MiB local entry": (shared_header_bomb, 4, {"f000"}, 10 * MIB),
@@ -96,9 +87,9 @@ CASES = {
     "corpus: one entry under an end record announcing two": (one_entry_announced_as_two, 4, set(), 0),
     "corpus: two directory entries sharing one local header":
         (shared_local_header, 4, {"first.txt"}, 64),
-    "strong encryption (flag bit 6)": (strong_encryption, 4, set(), 0),
-    "AES strength 0": (lambda: aes_strength(0), 4, set(), 0),
-    "AES strength 4": (lambda: aes_strength(4), 4, set(), 0),
+    "strong encryption (flag bit 6)": (hz.strong_encryption, 4, set(), 0),
+    "AES strength 0": (lambda: hz.aes_strength(0), 4, set(), 0),
+    "AES strength 4": (lambda: hz.aes_strength(4), 4, set(), 0),
 }
 
 
@@ -121,8 +112,8 @@ class HostileArchives(unittest.TestCase):
     def test_undecryptable_entries_ask_for_no_password_on_a_terminal(self):
         if not os.path.exists(zelto.UNPACK):
             self.skipTest("native zelto-unpack not built")
-        for label, make in (("strong encryption", strong_encryption),
-                            ("AES strength 4", lambda: aes_strength(4))):
+        for label, make in (("strong encryption", hz.strong_encryption),
+                            ("AES strength 4", lambda: hz.aes_strength(4))):
             with self.subTest(label):
                 folder = zelto.temp_dir(self)
                 archive = os.path.join(folder, "secret.zip")
