@@ -428,6 +428,55 @@ TEST(CreateFileWithFolders, RefusesABareFileName) {
     EXPECT_EQ(INVALID_FILE_HANDLE, CreateFileWithFolders(nullptr));
 }
 
+// Create-new first: the platform's answer says whether the name was taken or
+// a folder is missing, and an existing file is never opened.
+TEST(CreateNewFileWithFolders, TellsNewTakenAndMissingApart) {
+    TempFolder folder;
+    KnownFolder known = {};
+    NewFileOutcome outcome;
+    std::string name = folder.Join("a\\b\\new.txt");
+    FileHandle file = CreateNewFileWithFolders(name.c_str(), &known, &outcome);
+    ASSERT_EQ(NewFileOutcome::CREATED, outcome);
+    EXPECT_EQ(3, FileWrite(file, "old", 3));
+    EXPECT_EQ(1, FileClose(file));
+    EXPECT_EQ(folder.Join("a\\b"), known.path);
+
+    EXPECT_EQ(INVALID_FILE_HANDLE, CreateNewFileWithFolders(name.c_str(), &known, &outcome));
+    EXPECT_EQ(NewFileOutcome::EXISTS, outcome);
+    EXPECT_EQ(3u, fs::file_size(HostOf(name)));  // untouched
+
+    // A file where a folder must be: no folder can be made, nothing is created.
+    EXPECT_EQ(INVALID_FILE_HANDLE,
+              CreateNewFileWithFolders(folder.Join("a\\b\\new.txt\\x").c_str(), &known, &outcome));
+    EXPECT_EQ(NewFileOutcome::FAILED, outcome);
+    EXPECT_EQ(INVALID_FILE_HANDLE, CreateNewFileWithFolders("bare-name.txt", &known, &outcome));
+    EXPECT_EQ(NewFileOutcome::FAILED, outcome);
+    EXPECT_FALSE(fs::exists("bare-name.txt"));
+}
+
+// Levels below the part shared with the remembered folder are made without
+// probing the ones above; a remembered folder removed meanwhile costs only
+// the walk from the top.
+TEST(CreateFolderPathFrom, StartsBelowTheKnownFolder) {
+    TempFolder folder;
+    KnownFolder known = {};
+    ASSERT_TRUE(CreateFolderPathFrom(folder.Join("x\\one").c_str(), &known));
+    EXPECT_EQ(folder.Join("x\\one"), known.path);
+    ASSERT_TRUE(CreateFolderPathFrom(folder.Join("x\\two\\deep").c_str(), &known));
+    EXPECT_TRUE(fs::is_directory(HostOf(folder.Join("x\\two\\deep"))));
+    EXPECT_EQ(folder.Join("x\\two\\deep"), known.path);
+    // "tw" is no parent of "two": folders share whole components only.
+    ASSERT_TRUE(CreateFolderPathFrom(folder.Join("x\\tw").c_str(), &known));
+    EXPECT_TRUE(fs::is_directory(HostOf(folder.Join("x\\tw"))));
+
+    fs::remove_all(HostOf(folder.Join("x")));
+    ASSERT_TRUE(CreateFolderPathFrom(folder.Join("x\\tw\\again").c_str(), &known));
+    EXPECT_TRUE(fs::is_directory(HostOf(folder.Join("x\\tw\\again"))));
+    // A file in the way fails, as it does without a memory.
+    std::ofstream(HostOf(folder.Join("blocker"))) << "file";
+    EXPECT_FALSE(CreateFolderPathFrom(folder.Join("blocker\\sub").c_str(), &known));
+}
+
 TEST(IsRemovableDrive, IsFalseForFixedDisksSharesAndRelativePaths) {
     TempFolder folder;
     EXPECT_FALSE(IsRemovableDrive(folder.Join("archive.zip").c_str()));
