@@ -127,8 +127,8 @@ def pack_behind_stub(folder, archive_bytes, name="hostile.exe", options=()):
 
 
 class Runner:
-    """Runs an archive through one of the three programs into out; gives the
-    exit code. `existing` selects the answer for files already there."""
+    """Runs an archive through one of the three programs into out, replacing
+    files already there; gives the exit code."""
     label = ""
 
     def available(self):
@@ -138,37 +138,29 @@ class Runner:
         raise NotImplementedError
 
 
-class NativeUnpack(Runner):
-    label = "native zelto-unpack"
+class Unpack(Runner):
+    """zelto-unpack extract --overwrite, natively or under wine."""
+
+    def __init__(self, label, program, wine):
+        self.label = label
+        self.program = program
+        self.wine = wine
 
     def available(self):
-        return os.path.exists(zelto.UNPACK)
+        return os.path.exists(self.program)
 
     def run(self, folder, archive_bytes, out, password=None):
         archive = os.path.join(folder, "archive.zip")
         with open(archive, "wb") as f:
             f.write(archive_bytes)
-        args = [zelto.UNPACK, "extract", "--overwrite", "-d", out]
+        path = zelto.windows_path if self.wine else (lambda p: p)
+        args = [self.program, "extract", "--overwrite", "-d", path(out)]
         if password is not None:
             args += ["--password", password]
-        return subprocess.run(args + [archive], capture_output=True, timeout=RUN_TIMEOUT,
-                              stdin=subprocess.DEVNULL).returncode
-
-
-class WineUnpack(Runner):
-    label = "zelto-unpack.exe under wine"
-
-    def available(self):
-        return os.path.exists(zelto.UNPACK_EXE)
-
-    def run(self, folder, archive_bytes, out, password=None):
-        archive = os.path.join(folder, "archive.zip")
-        with open(archive, "wb") as f:
-            f.write(archive_bytes)
-        args = [zelto.UNPACK_EXE, "extract", "--overwrite", "-d", zelto.windows_path(out)]
-        if password is not None:
-            args += ["--password", password]
-        return zelto.run_wine(args + [zelto.windows_path(archive)], timeout=RUN_TIMEOUT,
+        args.append(path(archive))
+        if self.wine:
+            return zelto.run_wine(args, timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL).returncode
+        return subprocess.run(args, capture_output=True, timeout=RUN_TIMEOUT,
                               stdin=subprocess.DEVNULL).returncode
 
 
@@ -186,7 +178,8 @@ class Stub(Runner):
         return zelto.run_wine([exe], cwd=folder, timeout=RUN_TIMEOUT).returncode
 
 
-RUNNERS = (NativeUnpack(), WineUnpack(), Stub())
+RUNNERS = (Unpack("native zelto-unpack", zelto.UNPACK, wine=False),
+           Unpack("zelto-unpack.exe under wine", zelto.UNPACK_EXE, wine=True), Stub())
 
 
 def files_below(folder):
