@@ -5,7 +5,8 @@
 // the sanitizers' checks it enforces what a hostile archive must never break:
 // - nothing appears outside the destination (the folders of the work folder
 //   above it are listed after each run, and checked by mode);
-// - when the run fails inside an entry, no file of that entry is left;
+// - when the run fails inside an entry, no file of that entry is left, and a
+//   file the entry was to replace is left exactly as it was;
 // - the run ends: the output is capped by the progress callback, which
 //   cancels past OUTPUT_LIMIT bytes, so a deflate bomb costs bounded time.
 #include <chrono>
@@ -130,8 +131,21 @@ struct RunLog {
     int passwordsAsked;
     bool entryStarted;
     char lastTarget[PATH_CAPACITY];
+    bool targetExisted;          // a file stood at lastTarget when its entry started
+    std::string targetContent;   // and held this
 };
 RunLog runLog;
+
+bool ReadWhole(const char* host, std::string* out) {
+    std::FILE* file = std::fopen(host, "rb");
+    if (file == nullptr) return false;
+    out->clear();
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) out->append(chunk, n);
+    std::fclose(file);
+    return true;
+}
 // The archive of the current run, for the callbacks.
 const ArchiveContext* currentArchive = nullptr;
 
@@ -139,6 +153,11 @@ int OnFileStarting(std::uint32_t, const char*, const char* targetPath) {
     runLog.entryStarted = true;
     std::strncpy(runLog.lastTarget, targetPath, sizeof runLog.lastTarget - 1);
     runLog.lastTarget[sizeof runLog.lastTarget - 1] = '\0';
+    char host[PATH_CAPACITY];
+    ToHostPath(runLog.lastTarget, host, sizeof host);
+    std::error_code error;
+    runLog.targetExisted = fs::is_regular_file(fs::symlink_status(host, error)) &&
+                           ReadWhole(host, &runLog.targetContent);
     return 1;
 }
 
@@ -211,15 +230,21 @@ void CheckFailedEntryRemoved(ResultCode result) {
     char host[PATH_CAPACITY];
     ToHostPath(runLog.lastTarget, host, sizeof host);
     std::error_code error;
+    const std::string detail = std::string(host) + " (result " + std::to_string(result) + ")";
     // A folder of that name may stand there (a file entry over a folder entry).
-    if (fs::is_regular_file(fs::symlink_status(host, error)))
-        Fail("the failed entry's file was left behind", std::string(host) + " (result " +
-                                                            std::to_string(result) + ")");
+    const bool fileThere = fs::is_regular_file(fs::symlink_status(host, error));
+    if (!runLog.targetExisted) {
+        if (fileThere) Fail("the failed entry's file was left behind", detail);
+        return;
+    }
+    std::string now;
+    if (!fileThere || !ReadWhole(host, &now) || now != runLog.targetContent)
+        Fail("the file the failed entry was to replace changed", detail);
 }
 
 // One run as the stub makes it: Open, options, "*.*", Extract, Close.
 ResultCode RunOnce(const char* inputPath, const char* destination) {
-    std::memset(&runLog, 0, sizeof runLog);
+    runLog = RunLog();
     const UiCallbacks table = AutomaticAnswers();
     ArchiveContext archive;
     currentArchive = &archive;
