@@ -31,6 +31,16 @@ constexpr std::uint16_t CP437_HIGH_HALF[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
+// Windows-1252, bytes 0x80 to 0x9F (the rest of the upper half is Latin-1).
+// The five bytes the page leaves undefined stand for the C1 control of the
+// same value, as the platform's own conversion has it.
+constexpr std::uint16_t WINDOWS_1252_C1_BLOCK[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 0x88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98
+};
+
 constexpr char REPLACEMENT = '_';
 
 // Writes the UTF-8 form of code point cp at out[*used] if it fits whole.
@@ -63,6 +73,17 @@ void Cp437ToUtf8(const char* in, std::size_t length, char* out, std::size_t capa
     for (std::size_t i = 0; i < length && in[i] != '\0'; ++i) {
         unsigned char byte = static_cast<unsigned char>(in[i]);
         std::uint32_t cp = byte < 0x80 ? byte : CP437_HIGH_HALF[byte - 0x80];
+        if (!PutUtf8(cp, out, capacity, &used)) break;
+    }
+    out[used] = '\0';
+}
+
+void Windows1252ToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity) {
+    if (out == nullptr || capacity == 0) return;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < length && in[i] != '\0'; ++i) {
+        unsigned char byte = static_cast<unsigned char>(in[i]);
+        std::uint32_t cp = byte >= 0x80 && byte < 0xA0 ? WINDOWS_1252_C1_BLOCK[byte - 0x80] : byte;
         if (!PutUtf8(cp, out, capacity, &used)) break;
     }
     out[used] = '\0';

@@ -15,12 +15,17 @@ constexpr std::size_t UTF8_BYTES_PER_OEM_BYTE = 3;
 // bytes (a NUL ends it early); out must not overlap in.
 void ConvertOemToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
 
+// Text of a version-5 configuration block, in the machine's ANSI page
+// (Windows-1252 on posix, its usual value), to UTF-8.
+void ConvertAnsiToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
+
 // OEM to UTF-8 in place: text is NUL-terminated inside a buffer of capacity
 // bytes. False (text untouched) when no scratch memory is available.
 bool ConvertOemToUtf8InPlace(char* text, std::size_t capacity);
 
 // Portable helpers.
-// CP437 to UTF-8; a character that does not fit whole is left out.
+// CP437 and Windows-1252 to UTF-8; a character that does not fit whole is left out.
+void Windows1252ToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
 void Cp437ToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
 // Copies well-formed UTF-8; each malformed sequence (bad lead or
 // continuation byte, overlong form, surrogate, above U+10FFFF) becomes '_'.

@@ -94,6 +94,12 @@ const char* PreviousCharacter(const char* start, const char* position) {
     return position - 1;
 }
 
+std::size_t CharactersLength(const char* text, std::size_t characters) {
+    const char* end = text;
+    for (; characters > 0 && *end != '\0'; --characters) end = NextCharacter(end);
+    return static_cast<std::size_t>(end - text);
+}
+
 std::size_t CharacterBoundary(const char* text, std::size_t length) {
     if (length == 0) return 0;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);

@@ -21,6 +21,9 @@ std::size_t DecodeUtf8(const unsigned char* in, std::size_t left, std::uint32_t*
 const char* NextCharacter(const char* position);
 // The start of the character before position; at start it stays at start.
 const char* PreviousCharacter(const char* start, const char* position);
+// The byte length of the first characters characters of text (all of it
+// when it holds fewer).
+std::size_t CharactersLength(const char* text, std::size_t characters);
 // The largest length <= length that does not end inside a character of text.
 std::size_t CharacterBoundary(const char* text, std::size_t length);
 

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/code_page.h"
 #include "archive/file_access.h"
 #include "archive/little_endian.h"
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
 #include "paths/system_folders.h"
 #include "paths/temp_name.h"
+#include "paths/utf8_text.h"
 #include "startup/language_texts.h"
 #include "startup/message_box.h"
 
@@ -47,32 +49,52 @@ std::uint32_t ReadValue(FileHandle file) {
     return ReadLE32(bytes);
 }
 
-// A text field: its count, capped, then that many bytes. Bytes beyond the
-// cap are not skipped; the next field starts behind the last byte read.
-void ReadTextField(FileHandle file, char* buffer, std::size_t size, std::uint32_t cap) {
+// A text field: its count, capped, then that many bytes, kept in UTF-8.
+// Bytes beyond the cap are not skipped; the next field starts behind the
+// last byte read. An ANSI field reads at most cap bytes; a UTF-8 field up to
+// four bytes a character, keeps at most cap characters, and a malformed
+// sequence in it becomes '_'.
+void ReadTextField(FileHandle file, char* buffer, std::size_t size, std::uint32_t cap, TextEncoding encoding) {
+    // Read whole before the conversion; the largest field is the message.
+    static char raw[SETTINGS_MESSAGE_SIZE + 1];
     std::memset(buffer, 0, size);
     std::uint32_t count = ReadValue(file);
-    if (count > cap) count = cap;
-    if (count > 0) FileRead(file, buffer, count);
+    std::uint32_t byteCap = encoding == TextEncoding::UTF8 ? cap * UTF8_MAX_CHARACTER_BYTES : cap;
+    bool capped = count > byteCap;
+    if (capped) count = byteCap;
+    std::int32_t got = count > 0 ? FileRead(file, raw, count) : 0;
+    std::size_t length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (encoding == TextEncoding::ANSI_PAGE) {
+        ConvertAnsiToUtf8(raw, length, buffer, size);
+        return;
+    }
+    // The field ends after its cap of characters: what was read beyond them
+    // is the next field's, as with an ANSI field's cap of bytes.
+    raw[length] = '\0';
+    std::size_t kept = CharactersLength(raw, cap);
+    if (capped) kept = CharacterBoundary(raw, kept);  // never half a character
+    if (kept < length) FileSeek(file, -static_cast<std::int64_t>(length - kept), SEEK_FROM_CURRENT);
+    CopyValidUtf8(raw, kept, buffer, size);
 }
 
 // The record of a block of the given version, fields in file order.
 void ReadSettings(FileHandle file, std::uint32_t version, SfxSettings* s) {
+    const TextEncoding encoding = BlockTextEncoding(version);
     s->mode = ReadValue(file);
     s->unusedValue1 = ReadValue(file);
     s->unusedValue2 = ReadValue(file);
-    ReadTextField(file, s->messageCaption, sizeof s->messageCaption, SETTINGS_TEXT_CAP);
-    ReadTextField(file, s->messageText, sizeof s->messageText, SETTINGS_MESSAGE_CAP);
+    ReadTextField(file, s->messageCaption, sizeof s->messageCaption, SETTINGS_TEXT_CAP, encoding);
+    ReadTextField(file, s->messageText, sizeof s->messageText, SETTINGS_MESSAGE_CAP, encoding);
     s->messageStyle = ReadValue(file);
-    ReadTextField(file, s->infoText, sizeof s->infoText, SETTINGS_TEXT_CAP);
-    ReadTextField(file, s->destinationFolder, sizeof s->destinationFolder, SETTINGS_TEXT_CAP);
-    ReadTextField(file, s->runProgram, sizeof s->runProgram, SETTINGS_TEXT_CAP);
+    ReadTextField(file, s->infoText, sizeof s->infoText, SETTINGS_TEXT_CAP, encoding);
+    ReadTextField(file, s->destinationFolder, sizeof s->destinationFolder, SETTINGS_TEXT_CAP, encoding);
+    ReadTextField(file, s->runProgram, sizeof s->runProgram, SETTINGS_TEXT_CAP, encoding);
     s->offerOverwrite = ReadValue(file);
     s->unattended = ReadValue(file);
-    ReadTextField(file, s->unusedText1, sizeof s->unusedText1, SETTINGS_TEXT_CAP);
-    ReadTextField(file, s->command, sizeof s->command, SETTINGS_TEXT_CAP);
-    ReadTextField(file, s->command2, sizeof s->command2, SETTINGS_TEXT_CAP);
-    ReadTextField(file, s->unusedText2, sizeof s->unusedText2, SETTINGS_TEXT_CAP);
+    ReadTextField(file, s->unusedText1, sizeof s->unusedText1, SETTINGS_TEXT_CAP, encoding);
+    ReadTextField(file, s->command, sizeof s->command, SETTINGS_TEXT_CAP, encoding);
+    ReadTextField(file, s->command2, sizeof s->command2, SETTINGS_TEXT_CAP, encoding);
+    ReadTextField(file, s->unusedText2, sizeof s->unusedText2, SETTINGS_TEXT_CAP, encoding);
     s->unusedValue3 = ReadValue(file);
     s->unusedValue4 = ReadValue(file);
     if (version >= BLOCK_VERSION_WITH_OPTIONS) s->options = ReadValue(file);
@@ -95,6 +117,10 @@ bool CopyLanguageText(FileHandle from, FileHandle to, unsigned char* buffer, std
 }
 
 }  // namespace
+
+TextEncoding BlockTextEncoding(std::uint32_t version) {
+    return version >= BLOCK_VERSION_WITH_UTF8_TEXTS ? TextEncoding::UTF8 : TextEncoding::ANSI_PAGE;
+}
 
 // Whether a valid block header starts at p (18 bytes readable).
 bool IsBlockHeader(const unsigned char* p) {
@@ -206,7 +232,7 @@ int LoadConfiguration() {
         return ReportStartupFailure(STARTUP_NO_TEMP_FILE);
     }
 
-    bool loaded = LoadTexts(tempName);
+    bool loaded = LoadTexts(tempName, BlockTextEncoding(g_runState.blockVersion));
     FileDelete(tempName);
     if (!loaded) {
         FileClose(exe);

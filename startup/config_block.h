@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "paths/bounded_text.h"
+#include "startup/language_texts.h"
 #include "startup/result_codes.h"
 
 // The scan for the block header starts at this file offset and covers at most
@@ -25,6 +26,9 @@ constexpr std::uint32_t BLOCK_MIN_VERSION = 5;
 // version-5 record ends after its seventeenth field.
 constexpr std::uint32_t BLOCK_VERSION_WITH_OPTIONS = 6;
 constexpr std::uint32_t BLOCK_VERSION = 6;  // what the builder writes
+// From this version on the block's texts (the language text and the settings'
+// text fields) are UTF-8; before it they are in the ANSI code page.
+constexpr std::uint32_t BLOCK_VERSION_WITH_UTF8_TEXTS = 6;
 constexpr std::uint32_t BLOCK_MAX_TEXT_LENGTH = 65535;
 constexpr std::size_t BLOCK_HEADER_SIZE = 18;
 
@@ -36,14 +40,17 @@ static_assert(BLOCK_TEXT_LENGTH_OFFSET + 4 == BLOCK_HEADER_SIZE, "header ends wi
 
 constexpr char TEMP_TEXT_SUFFIX[] = ".~cx";
 
-// Caps on the byte counts read for the settings' text fields.
+// Caps on the settings' text fields, in characters: the byte count read of
+// an ANSI field (one byte a character), and the characters kept of a UTF-8
+// field, of which at most four bytes each are read. The buffers hold the
+// capped text in UTF-8 with its end.
 constexpr std::uint32_t SETTINGS_TEXT_CAP = 255;
 constexpr std::uint32_t SETTINGS_MESSAGE_CAP = 4095;
-constexpr std::size_t SETTINGS_SHORT_TEXT_SIZE = 256;
-constexpr std::size_t SETTINGS_MESSAGE_SIZE = 4096;
-static_assert(SETTINGS_TEXT_CAP < SETTINGS_SHORT_TEXT_SIZE, "a capped text leaves room for its end");
-static_assert(SETTINGS_TEXT_CAP < PATH_CAPACITY, "a capped path leaves room for its end");
-static_assert(SETTINGS_MESSAGE_CAP < SETTINGS_MESSAGE_SIZE, "a capped message leaves room for its end");
+constexpr std::size_t SETTINGS_SHORT_TEXT_SIZE = (SETTINGS_TEXT_CAP + 1) * 4;
+constexpr std::size_t SETTINGS_MESSAGE_SIZE = (SETTINGS_MESSAGE_CAP + 1) * 4;
+static_assert(SETTINGS_TEXT_CAP * 4 < SETTINGS_SHORT_TEXT_SIZE, "a capped text leaves room for its end");
+static_assert(SETTINGS_TEXT_CAP * 4 < PATH_CAPACITY, "a capped path leaves room for its end");
+static_assert(SETTINGS_MESSAGE_CAP * 4 < SETTINGS_MESSAGE_SIZE, "a capped message leaves room for its end");
 
 // Values of messageStyle.
 constexpr std::uint32_t MESSAGE_STYLE_OK = 0;
@@ -103,6 +110,9 @@ struct RunState {
     std::uint32_t programEnded;     // the started program was waited for and has ended
     std::uint32_t programExitCode;  // its exit code, once it has ended
 };
+
+// How the texts of a block of this version are meant.
+TextEncoding BlockTextEncoding(std::uint32_t version);
 
 // The process-wide records; they live until the process ends.
 SfxSettings& TheSettings();

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/code_page.h"
 #include "paths/bounded_text.h"
+#include "paths/utf8_text.h"
 #include "startup/profile_reader.h"
 
 namespace {
@@ -17,6 +19,22 @@ char* g_texts[LANGUAGE_TEXT_COUNT];
 constexpr char DESCRIPTION_KEY[] = "0";
 // A key is a text number in decimal.
 constexpr std::size_t KEY_CAPACITY = 12;
+
+// One value in UTF-8, at most TEXT_CHARACTERS characters. A UTF-8 file goes
+// through our own reader: the platform's would take it for the ANSI page.
+std::uint32_t ReadText(const char* section, const char* key, char* out, const char* fileName,
+                       TextEncoding encoding) {
+    if (encoding == TextEncoding::ANSI_PAGE) {
+        ReadProfileString(section, key, out, TEXT_VALUE_CAPACITY, fileName);
+    } else {
+        char raw[TEXT_VALUE_CAPACITY];
+        std::size_t length = FindIniValueInFile(section, key, raw, sizeof raw, fileName);
+        if (length == sizeof raw - 1) length = CharacterBoundary(raw, length);  // cut: never half a character
+        CopyValidUtf8(raw, length, out, TEXT_VALUE_CAPACITY);
+    }
+    out[CharactersLength(out, TEXT_CHARACTERS)] = '\0';
+    return static_cast<std::uint32_t>(std::strlen(out));
+}
 
 }  // namespace
 
@@ -44,16 +62,14 @@ int CountStringFormats(const char* text) {
     return count;
 }
 
-bool LoadTexts(const char* fileName) {
+bool LoadTexts(const char* fileName, TextEncoding encoding) {
     char value[TEXT_VALUE_CAPACITY];
-    if (ReadProfileString(TEXT_SECTION_DESCRIPTION, DESCRIPTION_KEY, value, sizeof value, fileName) == 0 ||
-        value[0] == '\0')
-        return false;
+    if (ReadText(TEXT_SECTION_DESCRIPTION, DESCRIPTION_KEY, value, fileName, encoding) == 0) return false;
     for (int n = 0; n < LANGUAGE_TEXT_COUNT; ++n) {
         char key[KEY_CAPACITY];
         FormatText(key, sizeof key, "%d", n);
         value[0] = '\0';
-        ReadProfileString(TEXT_SECTION_DATA, key, value, sizeof value, fileName);
+        ReadText(TEXT_SECTION_DATA, key, value, fileName, encoding);
         std::size_t length = std::strlen(value);
         if (length == 0) return false;
         char* copy = static_cast<char*>(std::malloc(length + 1));

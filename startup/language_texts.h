@@ -5,8 +5,10 @@
 #include <cstdint>
 
 constexpr int LANGUAGE_TEXT_COUNT = 74;
-// Values are read with a buffer of this size, so a text holds at most 2047 characters.
-constexpr std::uint32_t TEXT_VALUE_CAPACITY = 2048;
+// A text holds at most TEXT_CHARACTERS characters; values are read with a
+// buffer of TEXT_VALUE_CAPACITY bytes, room for as many four-byte characters.
+constexpr std::uint32_t TEXT_CHARACTERS = 2047;
+constexpr std::uint32_t TEXT_VALUE_CAPACITY = (TEXT_CHARACTERS + 1) * 4;
 // Text 34 must hold exactly this many "%s".
 constexpr int TEXT_34_FORMAT_COUNT = 4;
 constexpr int TEXT_WITH_FORMAT_CHECK = 34;
@@ -14,11 +16,17 @@ constexpr int TEXT_WITH_FORMAT_CHECK = 34;
 constexpr char TEXT_SECTION_DESCRIPTION[] = "description";
 constexpr char TEXT_SECTION_DATA[] = "data";
 
+// How the language text's bytes are meant: the ANSI code page (blocks before
+// version 6) or UTF-8.
+enum class TextEncoding { ANSI_PAGE, UTF8 };
+
 // Reads key "0" of "description" and keys "0" to "73" of "data" from the INI
 // file, rewrites the escapes \n (CR LF) and \t (tab) in place and checks text
-// 34. Gives true when all 74 texts are non-empty and text 34 passed. Texts
-// loaded before a failure stay allocated.
-bool LoadTexts(const char* fileName);
+// 34. Every text is kept in UTF-8, at most TEXT_CHARACTERS characters; a
+// malformed sequence in a UTF-8 file becomes '_'. Gives true when all 74
+// texts are non-empty and text 34 passed. Texts loaded before a failure stay
+// allocated.
+bool LoadTexts(const char* fileName, TextEncoding encoding);
 
 // Text number n as loaded; the empty text for a number out of range or not
 // loaded (never nullptr).

@@ -1,13 +1,15 @@
-// The reader of the language text's INI file. On win32 it is the platform's
-// private-profile reader; elsewhere our own reader gives the same values.
+// The reader of the language text's INI file. For a file in the ANSI page
+// (a version-5 block) it is the platform's private-profile reader on win32
+// and our own reader elsewhere, each giving the value in UTF-8; a UTF-8 file
+// (version 6) is read by our own reader on both.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 // The value of the first line of the section whose key matches (section and
 // key compared without regard to case, white space around key and value
-// dropped, one pair of quotes around the whole value removed), cut to
-// capacity - 1 characters. The empty text when section or key is missing.
+// dropped, one pair of quotes around the whole value removed), in UTF-8, cut
+// between characters within capacity - 1 bytes. The empty text when section or key is missing.
 // Gives the length of the value in out.
 std::uint32_t ReadProfileString(const char* section, const char* key, char* out,
                                 std::uint32_t capacity, const char* fileName);

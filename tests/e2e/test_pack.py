@@ -1,5 +1,5 @@
 """zelto-pack: the bytes it writes (stub, padding, block header, language text
-in Windows-1252, settings record in field order, archive), folder input with
+in UTF-8, settings record in field order, archive), folder input with
 libzip, the encryption choices, and every refusal (exit code 2, one message,
 no output left behind)."""
 import errno
@@ -47,8 +47,8 @@ def parse(image, stub_size):
 
 
 def lang_bytes(name):
-    with open(os.path.join(LANG, name), encoding="utf-8") as f:
-        return f.read().encode("cp1252")
+    with open(os.path.join(LANG, name), "rb") as f:
+        return f.read()
 
 
 @unittest.skipUnless(os.path.exists(zelto.PACK), "zelto-pack not built")
@@ -96,8 +96,8 @@ class Pack(unittest.TestCase):
             self.assertEqual(block["archive"], f.read())
         self.assertEqual(block["settings"], {
             "mode": 2, "unusedValue1": 2, "unusedValue2": 14656,
-            "messageCaption": "Hinweis €".encode("cp1252"),
-            "messageText": "Schöne Grüße\nzweite Zeile".encode("cp1252"),
+            "messageCaption": "Hinweis €".encode("utf-8"),
+            "messageText": "Schöne Grüße\nzweite Zeile".encode("utf-8"),
             "messageStyle": 2, "infoText": b"Version 1.0", "destinationFolder": b"%AppData%\\Zelto",
             "runProgram": b"bin\\setup.exe|/S", "offerOverwrite": 1, "unattended": 1, "unusedText1": b"",
             "command": b"cmd|/q", "command2": b"", "unusedText2": b"", "unusedValue3": 0, "unusedValue4": 0,
@@ -128,7 +128,7 @@ class Pack(unittest.TestCase):
                 self.assertEqual(block["settings"]["messageStyle"], value)
         block = parse(self.packed(self.zip, "-o", self.out, "--lang", "de"), os.path.getsize(self.stub))
         self.assertEqual(block["text"], lang_bytes("de.ini"))
-        self.assertIn("7=I&nfo über".encode("cp1252"), block["text"])
+        self.assertIn("7=I&nfo über".encode("utf-8"), block["text"])
         own = self.write("own.ini", lang_bytes("de.ini").replace(b"0=Deutsch", b"0=Eigene"))
         block = parse(self.packed(self.zip, "-o", self.out, "--lang", own), os.path.getsize(self.stub))
         self.assertIn(b"0=Eigene", block["text"])
@@ -146,7 +146,7 @@ class Pack(unittest.TestCase):
         settings = parse(image, os.path.getsize(self.stub))["settings"]
         self.assertEqual(settings["messageCaption"], b"c" * 255)
         self.assertEqual(settings["messageText"], b"m" * 4095)
-        self.assertEqual(settings["destinationFolder"], b"\xe4" * 255)
+        self.assertEqual(settings["destinationFolder"], "ä".encode("utf-8") * 255)  # caps count characters
 
     def test_long_stub_gets_no_padding(self):
         self.stub = self.write("long.exe", b"MZ" + b"\x90" * 59998)
@@ -190,6 +190,32 @@ class Pack(unittest.TestCase):
                         self.assertEqual(z.getinfo(name).compress_type, method)
                 self.assertEqual(subprocess.run(["unzip", "-tqq", self.out], capture_output=True).returncode
                                  in (0, 1), True)  # 1: unzip warns about the stub in front
+
+    def test_texts_and_names_in_any_script(self):
+        # Texts are UTF-8 whatever their script; an old
+        # language file in Windows-1252 is converted; a non-ASCII name is
+        # stored in UTF-8 with bit 11, a plain one as it is.
+        cyrillic = "Привет"
+        image = self.packed(self.zip, "-o", self.out, "--info", "Ωmega 世界 😀", "--dest",
+                            "%AppData%\\" + cyrillic)
+        settings = parse(image, os.path.getsize(self.stub))["settings"]
+        self.assertEqual(settings["infoText"], "Ωmega 世界 😀".encode("utf-8"))
+        self.assertEqual(settings["destinationFolder"], ("%AppData%\\" + cyrillic).encode("utf-8"))
+        old = self.write("old.ini", lang_bytes("de.ini").decode("utf-8").encode("cp1252"))
+        block = parse(self.packed(self.zip, "-o", self.out, "--lang", old), os.path.getsize(self.stub))
+        self.assertEqual(block["text"], lang_bytes("de.ini"))
+
+        folder = os.path.join(self.work, "scripts")
+        names = ["plain.txt", cyrillic + "/файл.txt", "ελληνικά.txt", "世界/日本.txt", "😀.txt"]
+        for name in names:
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(name.encode("utf-8"))
+        with zipfile.ZipFile(io.BytesIO(self.packed(folder, "-o", self.out))) as z:
+            for name in names:
+                info = z.getinfo(name)
+                self.assertEqual(z.read(info), name.encode("utf-8"))
+                self.assertEqual(bool(info.flag_bits & 0x800), not name.isascii(), name)
 
     def test_empty_folder_gives_an_empty_archive(self):
         empty = os.path.join(self.work, "nothing")
@@ -301,11 +327,10 @@ class Pack(unittest.TestCase):
             ((self.zip, "--bogus"), "unknown option '--bogus'"),
             ((self.zip, "--style", "loud"), "unknown message style 'loud'"),
             ((self.zip, "--encryption", "rot13", "--password", "x"), "unknown encryption"),
-            ((self.zip, "--caption", "c" * 256), "--caption is 256 bytes long"),
-            ((self.zip, "--message", "m" * 4096), "--message is 4096 bytes long"),
-            ((self.zip, "--dest", "d" * 256), "--dest is 256 bytes long"),
-            ((self.zip, "--run", "ü" * 256), "--run is 256 bytes long"),
-            ((self.zip, "--info", "Ωmega"), "no Windows-1252 form"),
+            ((self.zip, "--caption", "c" * 256), "--caption is 256 characters long"),
+            ((self.zip, "--message", "m" * 4096), "--message is 4096 characters long"),
+            ((self.zip, "--dest", "d" * 256), "--dest is 256 characters long"),
+            ((self.zip, "--run", "ü" * 256), "--run is 256 characters long"),
             ((self.zip, "--mode", "x"), "--mode needs a number"),
             ((self.zip, "--lang", missing_key), "key 5 of section [data] is missing or empty"),
             ((self.zip, "--lang", three), "text 34 must hold exactly four %s, it holds 3"),

@@ -257,8 +257,9 @@ TEST(LoadConfiguration, EveryBuilderOptionIsReadBack) {
     s.messageCaption = "Caption";
     s.messageText = std::string(SETTINGS_MESSAGE_CAP, 'm');
     s.messageStyle = MESSAGE_STYLE_OK_CANCEL;
-    s.infoText = "Info \xE4";
-    s.destinationFolder = std::string(SETTINGS_TEXT_CAP, 'd');
+    s.infoText = "Info \xC3\xA4";
+    // The cap counts characters: 255 Cyrillic letters take 510 bytes.
+    for (std::uint32_t i = 0; i < SETTINGS_TEXT_CAP; ++i) s.destinationFolder += "\xD0\x94";
     s.runProgram = "bin\\tool.exe|-q";
     s.offerOverwrite = 1;
     s.unattended = 1;
@@ -301,8 +302,32 @@ TEST(LoadConfiguration, SampleRecordGivesTheExecutablesFolder) {
     EXPECT_EQ(TheRunState().replaceWithoutAsking, 0u);
 }
 
-// A count of 300 reads 255 bytes; the next 45 bytes are taken as the start
-// of the following fields.
+// A version-5 block holds its texts in the ANSI page (Windows-1252 here);
+// they are kept in UTF-8. The same bytes in a version-6 block are no UTF-8.
+TEST(LoadConfiguration, Version5TextsAreTheAnsiPage) {
+    MessageCapture capture;
+    PackSettings s;
+    s.mode = 7;
+    s.messageCaption = "Gr\xFC\xDF" "e \x80";
+    s.infoText = std::string(SETTINGS_TEXT_CAP, '\xE9');  // 255 bytes, 510 in UTF-8
+    std::string text = Language();
+    text.replace(text.find("0=Text 0"), 8, "0=Datei \xE4");
+    s.blockVersion = 5;
+    ASSERT_EQ(Load(Executable(s, text)), 0);
+    EXPECT_STREQ(TheSettings().messageCaption, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    std::string expected;
+    for (std::uint32_t i = 0; i < SETTINGS_TEXT_CAP; ++i) expected += "\xC3\xA9";
+    EXPECT_EQ(std::string(TheSettings().infoText), expected);
+    EXPECT_STREQ(Text(0), "Datei \xC3\xA4");
+
+    s.blockVersion = BLOCK_VERSION;
+    ASSERT_EQ(Load(Executable(s, text)), 0);
+    EXPECT_STREQ(TheSettings().messageCaption, "Gr__e _");
+    EXPECT_STREQ(Text(0), "Datei _");
+}
+
+// A count of 300 reads 255 characters; the next 45 bytes are taken as the
+// start of the following fields.
 TEST(LoadConfiguration, TextCountAboveItsCapReadsOnlyTheCap) {
     MessageCapture capture;
     Bytes record;

@@ -16,11 +16,11 @@ using startup_test::WriteFileText;
 
 namespace {
 
-bool LoadFrom(const std::string& text) {
+bool LoadFrom(const std::string& text, TextEncoding encoding = TextEncoding::ANSI_PAGE) {
     std::string path = TestFolder() + "texts.ini";
     EXPECT_TRUE(WriteFileText(path, text));
     ReleaseTexts();
-    return LoadTexts(path.c_str());
+    return LoadTexts(path.c_str(), encoding);
 }
 
 TEST(LoadTexts, CompleteTextLoadsEveryNumber) {
@@ -77,11 +77,48 @@ TEST(LoadTexts, KeysBeyond73AndOtherSectionsAreIgnored) {
     EXPECT_STREQ(Text(73), "Text 73");
 }
 
+// Both encodings keep at most 2047 characters, however many bytes they take.
 TEST(LoadTexts, LongTextIsCutTo2047Characters) {
+    const std::string cyrillic = "\xD0\x96";  // Zhe, two bytes in UTF-8
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const struct {
+        TextEncoding encoding;
+        std::string unit, expectedUnit;
+    } cases[] = {
+        {TextEncoding::ANSI_PAGE, "x", "x"},
+        {TextEncoding::ANSI_PAGE, "\xE9", "\xC3\xA9"},  // e acute in Windows-1252
+        {TextEncoding::UTF8, cyrillic, cyrillic},
+        {TextEncoding::UTF8, emoji, emoji},
+    };
+    for (const auto& c : cases) {
+        LanguageFile file;
+        file.texts[15].clear();
+        for (int i = 0; i < 3000; ++i) file.texts[15] += c.unit;
+        ASSERT_TRUE(LoadFrom(file.Render(), c.encoding)) << c.unit;
+        std::string expected;
+        for (std::uint32_t i = 0; i < TEXT_CHARACTERS; ++i) expected += c.expectedUnit;
+        EXPECT_EQ(std::string(Text(15)), expected) << c.unit;
+    }
+}
+
+// A version-6 text is UTF-8 in any script; a version-5 text is the ANSI
+// page, Windows-1252 here. Both are kept in UTF-8.
+TEST(LoadTexts, EncodingsGiveUtf8) {
     LanguageFile file;
-    file.texts[15] = std::string(3000, 'x');
-    ASSERT_TRUE(LoadFrom(file.Render()));
-    EXPECT_EQ(std::string(Text(15)), std::string(TEXT_VALUE_CAPACITY - 1, 'x'));
+    file.texts[1] = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";   // Russian
+    file.texts[2] = "\xE8\xA7\xA3\xE5\x87\x8D\xE3\x81\x99\xE3\x82\x8B";   // Japanese
+    file.texts[3] = "bad \xFF byte";
+    ASSERT_TRUE(LoadFrom(file.Render(), TextEncoding::UTF8));
+    EXPECT_EQ(std::string(Text(1)), file.texts[1]);
+    EXPECT_EQ(std::string(Text(2)), file.texts[2]);
+    EXPECT_STREQ(Text(3), "bad _ byte");
+    EXPECT_STREQ(Text(35), "Pr_fsummenfehler.");  // a Windows-1252 byte is no UTF-8
+
+    ASSERT_TRUE(LoadFrom(file.Render(), TextEncoding::ANSI_PAGE));
+    EXPECT_STREQ(Text(35), "Pr\xC3\xBC" "fsummenfehler.");
+    file.texts[4] = "\x80 \x9F";  // the euro sign and Y diaeresis of the 0x80 block
+    ASSERT_TRUE(LoadFrom(file.Render(), TextEncoding::ANSI_PAGE));
+    EXPECT_STREQ(Text(4), "\xE2\x82\xAC \xC5\xB8");
 }
 
 TEST(LoadTexts, EscapesAreRewrittenOnLoad) {
@@ -93,7 +130,7 @@ TEST(LoadTexts, EscapesAreRewrittenOnLoad) {
 
 TEST(LoadTexts, MissingFileFails) {
     ReleaseTexts();
-    EXPECT_FALSE(LoadTexts((TestFolder() + "no-such-file.ini").c_str()));
+    EXPECT_FALSE(LoadTexts((TestFolder() + "no-such-file.ini").c_str(), TextEncoding::ANSI_PAGE));
 }
 
 TEST(RewriteEscapes, Table) {

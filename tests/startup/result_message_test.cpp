@@ -36,10 +36,9 @@ TEST(ExitCodeFor, Table) {
     for (const Case& c : cases) EXPECT_EQ(ExitCodeFor(c.code), c.exitCode) << c.code;
 }
 
-// The language file here is in Windows-1252, the ANSI page; the win32
-// reader gives its texts in UTF-8, the engine's text there.
+// The language file here is in Windows-1252, the ANSI page; the reader
+// gives its texts in UTF-8, the engine's text.
 std::string AsLoaded(const char* ansi) {
-#ifdef _WIN32
     std::string out;
     for (const char* p = ansi; *p != '\0'; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
@@ -51,9 +50,6 @@ std::string AsLoaded(const char* ansi) {
         }
     }
     return out;
-#else
-    return ansi;
-#endif
 }
 
 class ResultMessages : public ::testing::Test {
@@ -62,7 +58,7 @@ protected:
         std::string path = TestFolder() + "result.ini";
         ASSERT_TRUE(startup_test::WriteFileText(path, LanguageFile().Render()));
         ReleaseTexts();
-        ASSERT_TRUE(LoadTexts(path.c_str()));
+        ASSERT_TRUE(LoadTexts(path.c_str(), TextEncoding::ANSI_PAGE));
         std::memset(&TheRunState(), 0, sizeof(RunState));
         std::memset(&TheSettings(), 0, sizeof(SfxSettings));
         CopyText(TheRunState().ownPath, PATH_CAPACITY, "C:\\Downloads\\setup.exe");

@@ -2,14 +2,16 @@
 // archive is written, so an output inside the folder never packs itself.
 #include "tools/pack/folder_zip.h"
 
-#include <iconv.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "archive/code_page.h"
 
 namespace fs = std::filesystem;
 
@@ -68,22 +70,21 @@ std::string ListFolder(const fs::path& root, const std::vector<std::string>& ski
     return "";
 }
 
-// Entry names are stored in the OEM code page, code page 437, because that
-// is how the stub reads every name; a name that has no such form is refused.
-bool ToCodePage437(const std::string& name, std::string* out) {
-    iconv_t convert = iconv_open("CP437", "UTF-8");
-    if (convert == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string in = name;
-    std::string result(name.size() * 2 + 4, '\0');
-    char* inPtr = &in[0];
-    std::size_t inLeft = in.size();
-    char* outPtr = &result[0];
-    std::size_t outLeft = result.size();
-    bool ok = iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
-    iconv_close(convert);
-    if (!ok) return false;
-    result.resize(result.size() - outLeft);
-    *out = result;
+// A plain-ASCII name is stored as it is, which every reader takes alike; any
+// other name is stored in UTF-8 with the UTF-8 flag (bit 11), which the stub
+// and the peers read as it stands. A name that is not valid UTF-8 names no
+// characters and is refused.
+bool EntryNameFlags(const std::string& name, zip_flags_t* flags) {
+    bool ascii = true;
+    for (unsigned char c : name) ascii = ascii && c < 0x80;
+    if (ascii) {
+        *flags = ZIP_FL_ENC_CP437;
+        return true;
+    }
+    std::string checked(name.size() + 1, '\0');
+    CopyValidUtf8(name.data(), name.size(), &checked[0], checked.size());
+    if (std::strcmp(checked.c_str(), name.c_str()) != 0) return false;
+    *flags = ZIP_FL_ENC_UTF_8;
     return true;
 }
 
@@ -120,13 +121,14 @@ std::string ZipFolder(const std::string& folder, const std::string& zipPath, con
         return text;
     }
     for (const Item& item : items) {
-        std::string name;
-        if (!ToCodePage437(item.name, &name)) {
-            problem = "the name " + item.name + " has characters a ZIP entry name cannot hold";
+        const std::string& name = item.name;
+        zip_flags_t nameFlags = 0;
+        if (!EntryNameFlags(name, &nameFlags)) {
+            problem = "the name " + item.name + " is not valid UTF-8";
             break;
         }
         if (item.folder) {
-            if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_CP437) < 0) {
+            if (zip_dir_add(archive, name.c_str(), nameFlags) < 0) {
                 problem = ZipProblem(archive, "cannot add folder " + item.name);
                 break;
             }
@@ -137,7 +139,7 @@ std::string ZipFolder(const std::string& folder, const std::string& zipPath, con
             problem = ZipProblem(archive, "cannot read " + item.path.string());
             break;
         }
-        zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_CP437);
+        zip_int64_t index = zip_file_add(archive, name.c_str(), source, nameFlags);
         if (index < 0) {
             zip_source_free(source);
             problem = ZipProblem(archive, "cannot add " + item.name);

@@ -35,7 +35,7 @@ bool LoaderAccepts(const std::string& text) {
     close(fd);
     char engine[PATH_CAPACITY];
     ToEnginePath(pattern.c_str(), engine, sizeof engine);
-    bool loaded = written && LoadTexts(engine);
+    bool loaded = written && LoadTexts(engine, TextEncoding::UTF8);
     ReleaseTexts();
     unlink(pattern.c_str());
     return loaded;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "archive/code_page.h"
 #include "tools/pack/ansi_text.h"
 #include "tools/pack/archive_survey.h"
 #include "tools/pack/language_check.h"
@@ -81,17 +82,31 @@ std::string LanguagePath(const std::string& given) {
     return FirstExisting({InstalledData() / "lang" / file, ToolFolder() / "lang" / file});
 }
 
-// Converts an option's text to Windows-1252 and checks it against its cap.
-bool AnsiOption(const char* option, std::string* text, std::size_t cap, Refusal* refusal) {
-    std::string converted;
-    std::string problem;
-    if (!ToWindows1252(*text, &converted, &problem)) {
-        *refusal = BadInput(std::string(option) + ": the character '" + problem + "' has no Windows-1252 form");
-        return false;
-    }
-    if (converted.size() > cap) {
-        *refusal = BadInput(std::string(option) + " is " + std::to_string(converted.size()) +
-                            " bytes long, more than its limit of " + std::to_string(cap));
+// The block's texts are UTF-8. Text that is not valid UTF-8 is taken as
+// Windows-1252, as the builder's texts were before, and converted.
+std::string AsUtf8(const std::string& text) {
+    std::string checked(text.size() + 1, '\0');
+    CopyValidUtf8(text.data(), text.size(), &checked[0], checked.size());
+    if (std::strcmp(checked.c_str(), text.c_str()) == 0 && text.find('\0') == std::string::npos) return text;
+    std::string converted(text.size() * 3 + 1, '\0');
+    Windows1252ToUtf8(text.data(), text.size(), &converted[0], converted.size());
+    converted.resize(std::strlen(converted.c_str()));
+    return converted;
+}
+
+std::size_t CountCharacters(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+// Makes an option's text UTF-8 and checks it against its cap in characters.
+bool TextOption(const char* option, std::string* text, std::size_t cap, Refusal* refusal) {
+    std::string converted = AsUtf8(*text);
+    std::size_t characters = CountCharacters(converted);
+    if (characters > cap) {
+        *refusal = BadInput(std::string(option) + " is " + std::to_string(characters) +
+                            " characters long, more than its limit of " + std::to_string(cap));
         return false;
     }
     *text = converted;
@@ -99,12 +114,12 @@ bool AnsiOption(const char* option, std::string* text, std::size_t cap, Refusal*
 }
 
 bool CheckTextOptions(pack::PackSettings* s, Refusal* refusal) {
-    return AnsiOption("--caption", &s->messageCaption, SETTINGS_TEXT_CAP, refusal) &&
-           AnsiOption("--message", &s->messageText, SETTINGS_MESSAGE_CAP, refusal) &&
-           AnsiOption("--info", &s->infoText, SETTINGS_TEXT_CAP, refusal) &&
-           AnsiOption("--dest", &s->destinationFolder, SETTINGS_TEXT_CAP, refusal) &&
-           AnsiOption("--run", &s->runProgram, SETTINGS_TEXT_CAP, refusal) &&
-           AnsiOption("--command", &s->command, SETTINGS_TEXT_CAP, refusal);
+    return TextOption("--caption", &s->messageCaption, SETTINGS_TEXT_CAP, refusal) &&
+           TextOption("--message", &s->messageText, SETTINGS_MESSAGE_CAP, refusal) &&
+           TextOption("--info", &s->infoText, SETTINGS_TEXT_CAP, refusal) &&
+           TextOption("--dest", &s->destinationFolder, SETTINGS_TEXT_CAP, refusal) &&
+           TextOption("--run", &s->runProgram, SETTINGS_TEXT_CAP, refusal) &&
+           TextOption("--command", &s->command, SETTINGS_TEXT_CAP, refusal);
 }
 
 bool LoadLanguage(const std::string& given, std::string* text, Refusal* refusal) {
@@ -121,13 +136,9 @@ bool LoadLanguage(const std::string& given, std::string* text, Refusal* refusal)
     // A byte-order mark is not part of the text.
     if (raw.compare(0, sizeof UTF8_BYTE_ORDER_MARK - 1, UTF8_BYTE_ORDER_MARK) == 0)
         raw.erase(0, sizeof UTF8_BYTE_ORDER_MARK - 1);
-    std::string problem;
-    if (!ToWindows1252(raw, text, &problem)) {
-        *refusal = BadInput("language file " + path + ": the character '" + problem + "' has no Windows-1252 form");
-        return false;
-    }
+    *text = AsUtf8(raw);
     std::string warnings;
-    problem = LanguageTextProblem(*text, &warnings);
+    std::string problem = LanguageTextProblem(*text, &warnings);
     if (!warnings.empty()) std::fprintf(stderr, "zelto-pack: warning: %s", warnings.c_str());
     if (!problem.empty()) {
         *refusal = BadInput("language file " + path + ": " + problem);
