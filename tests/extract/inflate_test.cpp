@@ -690,6 +690,40 @@ TEST(Inflate, CancelInProgressStopsAtTheNextSymbolAndFlushesWhatIsHeld) {
     EXPECT_EQ(run.output, std::string(run.output.size(), 'r'));
 }
 
+// The codec's own stops, fast and careful alike: a sink that stops decoding
+// gets the rest of the symbol under way and nothing after it; a source that
+// stops (a volume that cannot be opened) ends decoding at the next symbol.
+// Either way what the window holds is handed on once more.
+TEST(Inflate, StopsOfTheSinkOrTheSourceEndAtTheNextSymbol) {
+    const std::vector<std::uint8_t> stream = LongRun(4 * INFLATE_WINDOW_SIZE);
+    std::vector<std::uint8_t> sourceStopOutput[2];
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "careful");
+        inflate_memory::Decoder decoder;
+        inflate_memory::Options options;
+        options.fastPaths = fast;
+        options.stopAtWrite = 0;
+        const inflate_memory::Outcome sinkStop = decoder.Run(stream, METHOD_DEFLATE, options);
+        EXPECT_EQ(sinkStop.result, InflateResult::STOPPED);
+        ASSERT_EQ(sinkStop.writes.size(), 2u);
+        EXPECT_EQ(sinkStop.writes[0], INFLATE_WINDOW_SIZE);
+        EXPECT_LT(sinkStop.writes[1], 258u);  // the copy that filled the window, finished
+
+        options.stopAtWrite = -1;
+        options.stopInput = true;
+        const std::size_t cut = stream.size() / 2;
+        const inflate_memory::Outcome sourceStop = decoder.Run(stream.data(), cut, METHOD_DEFLATE, options);
+        EXPECT_EQ(sourceStop.result, InflateResult::STOPPED);
+        // Every window decoded from the data given, then the rest held (the
+        // symbol cut off by the stop is finished from one bits).
+        ASSERT_GE(sourceStop.size, 2 * INFLATE_WINDOW_SIZE - 258u);
+        EXPECT_TRUE(std::all_of(sourceStop.output.begin(), sourceStop.output.end() - 258,
+                                [](std::uint8_t b) { return b == 'r'; }));
+        sourceStopOutput[fast ? 0 : 1] = sourceStop.output;
+    }
+    EXPECT_TRUE(sourceStopOutput[0] == sourceStopOutput[1]);
+}
+
 TEST(Inflate, WriteFailureRecordsDiskFullAndReportsNothing) {
     RunOptions options;
     options.failWrites = true;

@@ -21,6 +21,13 @@ def raw_deflate(data, level=6, strategy=zlib.Z_DEFAULT_STRATEGY):
     return c.compress(data) + c.flush()
 
 
+def raw_deflate_with_dictionary(data, dictionary):
+    """A stream whose matches reach into a preset dictionary, that is, before
+    the stream's first byte: a plain inflater must refuse it."""
+    c = zlib.compressobj(6, zlib.DEFLATED, -15, 9, zlib.Z_DEFAULT_STRATEGY, dictionary)
+    return c.compress(data) + c.flush()
+
+
 def seven_zip_deflate64(data):
     """The compressed data of the single entry 7z writes with -mm=Deflate64."""
     with tempfile.TemporaryDirectory() as tmp:
@@ -57,6 +64,7 @@ def main():
         "zlib-random-stored": raw_deflate(noise, 0),
         "zlib-random-level6": raw_deflate(noise),
         "zlib-empty": raw_deflate(b""),
+        "zlib-text-before-start": raw_deflate_with_dictionary(text[:500], text[500:1500]),
         "7z-deflate64-text": seven_zip_deflate64(text),
         "7z-deflate64-far-runs": seven_zip_deflate64(far),
     }
