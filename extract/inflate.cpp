@@ -126,16 +126,16 @@ HuffmanEntry SymbolEntry(const InflateMethod& m, TableKind kind, std::uint32_t s
 }
 
 // Builds the decode table of the code given by lengths[0..n) (each 0 to 15)
-// into table (capacity entries): a first level of min(wantedBits, longest
-// code) index bits, whose *tableBits it gives, and a sub-table for each
-// first-level pattern that longer codes share, sized as small as the codes
-// fill it (so the entry counts stay within the bounds of inflate.h).
+// into table (capacity entries): a first level of tableBits index bits
+// (shorter codes fill every slot they prefix, so that the decoder's masks
+// are constants), and a sub-table for each first-level pattern that longer
+// codes share, sized as small as the codes fill it (so the entry counts stay
+// within the bounds of inflate.h).
 // Gives EMPTY when every length is 0, BAD for an over-subscribed code or an
 // incomplete one (a single one-bit code excepted, RFC 1951, 3.2.7).
 template <const InflateMethod& M>
 TableBuild BuildTable(TableKind kind, const std::uint8_t* lengths, std::uint32_t n,
-                      HuffmanEntry* table, std::uint32_t capacity, std::uint32_t wantedBits,
-                      std::uint32_t* tableBits) {
+                      HuffmanEntry* table, std::uint32_t capacity, std::uint32_t tableBits) {
     std::uint32_t count[MAX_CODE_LENGTH + 1] = {};
     for (std::uint32_t i = 0; i < n; ++i) ++count[lengths[i]];
     if (count[0] == n) return TableBuild::EMPTY;
@@ -163,8 +163,7 @@ TableBuild BuildTable(TableKind kind, const std::uint8_t* lengths, std::uint32_t
         if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
     }
 
-    const std::uint32_t bits = wantedBits < longest ? wantedBits : longest;
-    *tableBits = bits;
+    const std::uint32_t bits = tableBits;
     const std::uint32_t rootSize = 1u << bits;
     std::uint32_t nextFree = rootSize;
     std::uint32_t subPrefix = rootSize;  // none yet
@@ -237,16 +236,11 @@ constexpr std::uint32_t BIT_BUFFER_BITS = sizeof(InflateBitBuffer) * 8;
 constexpr std::uint32_t REFILLED_BITS = BIT_BUFFER_BITS - 8;
 
 struct BlockTables {
-    const HuffmanEntry* literals;
-    std::uint32_t literalBits;
-    std::uint32_t literalMask;
-    const HuffmanEntry* distances;
-    std::uint32_t distanceBits;
-    std::uint32_t distanceMask;
+    const HuffmanEntry* literals;   // LITERAL_TABLE_BITS first-level bits
+    const HuffmanEntry* distances;  // DISTANCE_TABLE_BITS first-level bits
 };
-
-// An empty distance code is valid until a length needs a distance.
-const HuffmanEntry NO_DISTANCES[1] = {ENTRY_INVALID};
+constexpr std::uint32_t LITERAL_MASK = (1u << LITERAL_TABLE_BITS) - 1;
+constexpr std::uint32_t DISTANCE_MASK = (1u << DISTANCE_TABLE_BITS) - 1;
 
 struct Decoder {
     // Input: bits not yet consumed (bits above count are zero or the next
@@ -396,8 +390,8 @@ enum class Step { GO_ON, END_OF_BLOCK, BAD };
 // One literal, length/distance pair or end of block, the careful way.
 template <const InflateMethod& M>
 Step CarefulStep(Decoder& d, const BlockTables& t) {
-    Need(d, t.literalBits);
-    HuffmanEntry e = t.literals[static_cast<std::uint32_t>(d.bits) & t.literalMask];
+    Need(d, LITERAL_TABLE_BITS);
+    HuffmanEntry e = t.literals[static_cast<std::uint32_t>(d.bits) & LITERAL_MASK];
     if (IsLink(e)) {
         Drop(d, TotalBits(e));
         Need(d, CodeBits(e));
@@ -416,8 +410,8 @@ Step CarefulStep(Decoder& d, const BlockTables& t) {
     Drop(d, CodeBits(e));
     const std::uint32_t length = Value(e) + Take(d, TotalBits(e) - CodeBits(e));
 
-    Need(d, t.distanceBits);
-    e = t.distances[static_cast<std::uint32_t>(d.bits) & t.distanceMask];
+    Need(d, DISTANCE_TABLE_BITS);
+    e = t.distances[static_cast<std::uint32_t>(d.bits) & DISTANCE_MASK];
     if (IsLink(e)) {
         Drop(d, TotalBits(e));
         Need(d, CodeBits(e));
@@ -492,8 +486,6 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
     std::uint8_t* const limit = d.limit;
     const HuffmanEntry* const literals = t.literals;
     const HuffmanEntry* const distances = t.distances;
-    const std::uint32_t literalMask = t.literalMask;
-    const std::uint32_t distanceMask = t.distanceMask;
     Step outcome = Step::GO_ON;
 
     // Takes at least min(count, REFILLED_BITS) bits more.
@@ -532,7 +524,7 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
     };
     if (!roomFor(out)) return outcome;
     refill();
-    HuffmanEntry e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+    HuffmanEntry e = literals[static_cast<std::uint32_t>(bits) & LITERAL_MASK];
     for (;;) {
         if (IsLiteral(e)) {
             // Runs of literals are the common case: up to FAST_LITERALS per
@@ -540,13 +532,13 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
             drop(TotalBits(e));
             *out++ = LiteralByte(e);
             if (FAST_LITERALS >= 2) {
-                e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+                e = literals[static_cast<std::uint32_t>(bits) & LITERAL_MASK];
                 if (!IsLiteral(e)) goto non_literal;
                 drop(TotalBits(e));
                 *out++ = LiteralByte(e);
             }
             if (FAST_LITERALS >= 3) {
-                e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+                e = literals[static_cast<std::uint32_t>(bits) & LITERAL_MASK];
                 if (!IsLiteral(e)) goto non_literal;
                 drop(TotalBits(e));
                 *out++ = LiteralByte(e);
@@ -579,7 +571,7 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
         {
             const std::uint32_t length = takeValue(e, LENGTH_BITS);
             if (!PAIR_IN_ONE && count < NEED_FOR_DISTANCE) refill();
-            e = distances[static_cast<std::uint32_t>(bits) & distanceMask];
+            e = distances[static_cast<std::uint32_t>(bits) & DISTANCE_MASK];
             if (IsExceptional(e)) {
                 if (!IsLink(e)) {
                     outcome = Step::BAD;
@@ -606,7 +598,7 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
                     break;
                 }
                 refill();
-                e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+                e = literals[static_cast<std::uint32_t>(bits) & LITERAL_MASK];
                 CopyFast(copy, distance, length);
                 continue;
             }
@@ -621,7 +613,7 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
     next_step:
         if (!roomFor(out)) break;
         refill();
-        e = literals[static_cast<std::uint32_t>(bits) & literalMask];
+        e = literals[static_cast<std::uint32_t>(bits) & LITERAL_MASK];
     }
     d.bits = bits;
     d.count = count;
@@ -695,23 +687,19 @@ template <const InflateMethod& M>
 Step FixedBlock(Decoder& d, InflateState* state, std::uint32_t method) {
     if (state->fixedMethod != method) {
         // Their first levels take the longest fixed codes whole.
-        std::uint32_t literalBits = 0;
-        std::uint32_t distanceBits = 0;
         std::uint8_t lengths[LITERAL_LENGTH_SYMBOLS];
         std::uint32_t symbol = 0;
         for (const FixedLengthRange& range : FIXED_LITERAL_LENGTHS) {
             while (symbol < range.end) lengths[symbol++] = range.length;
         }
         BuildTable<M>(TableKind::LITERAL_LENGTH, lengths, LITERAL_LENGTH_SYMBOLS, state->fixedLiteralTable,
-                      1u << FIXED_LITERAL_TABLE_BITS, FIXED_LITERAL_TABLE_BITS, &literalBits);
+                      FIXED_LITERAL_TABLE_SIZE, LITERAL_TABLE_BITS);
         std::memset(lengths, FIXED_DISTANCE_LENGTH, DISTANCE_SYMBOLS);
         BuildTable<M>(TableKind::DISTANCE, lengths, DISTANCE_SYMBOLS, state->fixedDistanceTable,
-                      1u << FIXED_DISTANCE_TABLE_BITS, FIXED_DISTANCE_TABLE_BITS, &distanceBits);
+                      FIXED_DISTANCE_TABLE_SIZE, DISTANCE_TABLE_BITS);
         state->fixedMethod = method;
     }
-    const BlockTables tables = {state->fixedLiteralTable,  FIXED_LITERAL_TABLE_BITS,
-                                (1u << FIXED_LITERAL_TABLE_BITS) - 1, state->fixedDistanceTable,
-                                FIXED_DISTANCE_TABLE_BITS, (1u << FIXED_DISTANCE_TABLE_BITS) - 1};
+    const BlockTables tables = {state->fixedLiteralTable, state->fixedDistanceTable};
     return DecodeCodes<M>(d, tables);
 }
 
@@ -728,9 +716,8 @@ Step DynamicBlock(Decoder& d, InflateState* state) {
     for (std::uint32_t i = 0; i < codeLengthCount; ++i) {
         codeLengthLengths[CODE_LENGTH_ORDER[i]] = static_cast<std::uint8_t>(Take(d, CODE_LENGTH_LENGTH_BITS));
     }
-    std::uint32_t codeLengthBits = 0;
     if (BuildTable<M>(TableKind::CODE_LENGTH, codeLengthLengths, CODE_LENGTH_SYMBOLS, state->codeLengthTable,
-                      CODE_LENGTH_TABLE_ENOUGH, CODE_LENGTH_TABLE_BITS, &codeLengthBits) != TableBuild::OK) {
+                      CODE_LENGTH_TABLE_ENOUGH, CODE_LENGTH_TABLE_BITS) != TableBuild::OK) {
         return Step::BAD;  // also an empty code length code: it describes no length
     }
 
@@ -738,12 +725,12 @@ Step DynamicBlock(Decoder& d, InflateState* state) {
     // run from one into the other).
     std::uint8_t lengths[MAX_DYNAMIC_LITERAL_LENGTH_CODES + DISTANCE_SYMBOLS];
     const std::uint32_t total = literalCount + distanceCount;
-    const std::uint32_t codeLengthMask = (1u << codeLengthBits) - 1;
+    constexpr std::uint32_t CODE_LENGTH_MASK = (1u << CODE_LENGTH_TABLE_BITS) - 1;
     std::uint32_t previous = 0;
     std::uint32_t i = 0;
     while (i < total) {
-        Need(d, codeLengthBits);
-        const HuffmanEntry e = state->codeLengthTable[static_cast<std::uint32_t>(d.bits) & codeLengthMask];
+        Need(d, CODE_LENGTH_TABLE_BITS);
+        const HuffmanEntry e = state->codeLengthTable[static_cast<std::uint32_t>(d.bits) & CODE_LENGTH_MASK];
         Drop(d, CodeBits(e));
         const std::uint32_t symbol = Value(e);
         if (symbol < REPEAT_PREVIOUS_SYMBOL) {
@@ -769,22 +756,18 @@ Step DynamicBlock(Decoder& d, InflateState* state) {
     }
     if (d.overrun) return Step::BAD;
 
-    std::uint32_t literalBits = 0;
     if (BuildTable<M>(TableKind::LITERAL_LENGTH, lengths, literalCount, state->literalTable, LITERAL_TABLE_ENOUGH,
-                      LITERAL_TABLE_BITS, &literalBits) != TableBuild::OK) {
+                      LITERAL_TABLE_BITS) != TableBuild::OK) {
         return Step::BAD;  // also an empty one: no end of block
     }
-    BlockTables tables = {state->literalTable, literalBits, (1u << literalBits) - 1,
-                          state->distanceTable, 0, 0};
     const TableBuild built = BuildTable<M>(TableKind::DISTANCE, lengths + literalCount, distanceCount,
-                                           state->distanceTable, DISTANCE_TABLE_ENOUGH, DISTANCE_TABLE_BITS,
-                                           &tables.distanceBits);
+                                           state->distanceTable, DISTANCE_TABLE_ENOUGH, DISTANCE_TABLE_BITS);
     if (built == TableBuild::BAD) return Step::BAD;
     if (built == TableBuild::EMPTY) {
-        tables.distances = NO_DISTANCES;
-        tables.distanceBits = 0;
+        // Valid until a length needs a distance.
+        for (std::uint32_t slot = 0; slot <= DISTANCE_MASK; ++slot) state->distanceTable[slot] = ENTRY_INVALID;
     }
-    tables.distanceMask = (1u << tables.distanceBits) - 1;
+    const BlockTables tables = {state->literalTable, state->distanceTable};
     return DecodeCodes<M>(d, tables);
 }
 

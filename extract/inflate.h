@@ -40,9 +40,9 @@ constexpr std::uint32_t DISTANCE_TABLE_BITS = 8;
 constexpr std::uint32_t DISTANCE_TABLE_ENOUGH = 402;
 constexpr std::uint32_t CODE_LENGTH_TABLE_BITS = 7;
 constexpr std::uint32_t CODE_LENGTH_TABLE_ENOUGH = 1u << CODE_LENGTH_TABLE_BITS;
-// The fixed codes (RFC 1951, 3.2.6) are 9 and 5 bits long at most.
-constexpr std::uint32_t FIXED_LITERAL_TABLE_BITS = 9;
-constexpr std::uint32_t FIXED_DISTANCE_TABLE_BITS = 5;
+// The fixed codes (RFC 1951, 3.2.6) are 9 and 5 bits long: no sub-tables.
+constexpr std::uint32_t FIXED_LITERAL_TABLE_SIZE = 1u << LITERAL_TABLE_BITS;
+constexpr std::uint32_t FIXED_DISTANCE_TABLE_SIZE = 1u << DISTANCE_TABLE_BITS;
 
 // What a refill gives.
 enum class InflateInputStatus {
@@ -94,8 +94,8 @@ public:
     HuffmanEntry literalTable[LITERAL_TABLE_ENOUGH];
     HuffmanEntry distanceTable[DISTANCE_TABLE_ENOUGH];
     HuffmanEntry codeLengthTable[CODE_LENGTH_TABLE_ENOUGH];
-    HuffmanEntry fixedLiteralTable[1u << FIXED_LITERAL_TABLE_BITS];
-    HuffmanEntry fixedDistanceTable[1u << FIXED_DISTANCE_TABLE_BITS];
+    HuffmanEntry fixedLiteralTable[FIXED_LITERAL_TABLE_SIZE];
+    HuffmanEntry fixedDistanceTable[FIXED_DISTANCE_TABLE_SIZE];
     std::uint32_t fixedMethod = 0;
 };
 
