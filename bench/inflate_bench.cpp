@@ -106,10 +106,12 @@ Bytes RawDeflate(const Bytes& data) {
 // each window's CRC-32 taken as extraction does.
 class EngineInflater {
 public:
+    // crc false: the codec alone, as the peers' decoders are timed, with the
+    // whole input at once.
     EngineInflater(const Bytes& stream, std::uint32_t method, bool crc = true)
         : stream_(stream), method_(method), crc_(crc) {
         options_.keepOutput = false;
-        options_.pieceSize = ENTRY_INPUT_BUFFER_SIZE;
+        options_.pieceSize = crc ? ENTRY_INPUT_BUFFER_SIZE : 0;
         options_.crc = crc;
     }
     // Gives the CRC-32 (without it: the size), or 0 with a note when decoding failed.
