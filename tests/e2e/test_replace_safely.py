@@ -112,13 +112,7 @@ class ReplaceSafely(unittest.TestCase):
                 continue
             with self.subTest(runner.label):
                 folder = zelto.temp_dir(self)
-                small = os.path.join(folder, "small")
-                os.makedirs(small)
-                mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small],
-                                         capture_output=True, text=True)
-                if mounted.returncode != 0:
-                    self.skipTest("no small drive can be mounted here: " + mounted.stderr.strip())
-                self.addCleanup(subprocess.run, ["umount", "-l", small], capture_output=True)
+                small = zelto.small_drive(self, os.path.join(folder, "small"))
                 path = self.fresh_target(small)
                 self.assertEqual(runner.run(folder, big, small), 6, runner.label)
                 self.assert_untouched(small, path, runner.label)

@@ -109,13 +109,7 @@ class UnattendedTest(unittest.TestCase):
             self.assertEqual(f.read(), b"a file, not a folder")
 
     def test_a_drive_that_fills_ends_with_6(self):
-        small = os.path.join(self.dir, "small")
-        os.makedirs(small)
-        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small],
-                                 capture_output=True, text=True)
-        if mounted.returncode != 0:
-            self.skipTest("no small drive can be mounted here: " + mounted.stderr.strip())
-        self.addCleanup(subprocess.run, ["umount", "-l", small], capture_output=True)
+        small = zelto.small_drive(self, os.path.join(self.dir, "small"))
         archive = self.make_zip("big.zip", {"small.txt": "fits", "big.bin": os.urandom(512 * 1024)})
         exe = self.pack(archive, "full.exe", "--dest", zelto.windows_path(small))
         self.assertEqual(self.run_stub(exe), 6)

@@ -79,3 +79,15 @@ def run_on_terminal(args, respond, timeout=60):
         _, status = os.waitpid(pid, 0)
         os.close(fd)
     return (os.waitstatus_to_exitcode(status) if ended else None), output
+
+
+def small_drive(test_case, folder, size="64k"):
+    """Mounts a tmpfs of size at folder, unmounted when the test ends, so
+    that a write fills the disk; skips the test where nothing can be mounted."""
+    os.makedirs(folder, exist_ok=True)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        test_case.skipTest("no small drive can be mounted here: " + mounted.stderr.strip())
+    test_case.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True)
+    return folder
