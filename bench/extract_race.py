@@ -2,7 +2,7 @@
 """Times whole extractions, each after checking that every engine gives the
 same tree (or, for a test run, succeeds):
 
-  corpus     the bench corpus (text, noise, many small files) as deflate -6,
+  corpus     the bench corpus (programs, text, noise, small files) as deflate -6,
              deflate -9, stored and deflate64: the stub under wine and
              zelto-unpack natively against unzip, 7z and bsdtar
   small      10,000 small files, 100 a folder and all in one folder: the stub
@@ -98,12 +98,12 @@ class Race:
         self.label, self.payload, self.rounds = label, payload, rounds
         self.best = {}
 
-    def run(self, name, command, out, env=None, rounds=None):
+    def run(self, name, command, out, env=None):
         expected = extract_corpus.tree_snapshot(self.payload) if self.payload else None
         first = run_once(command, out, env)
         if expected is not None and extract_corpus.tree_snapshot(out) != expected:
             sys.exit("%s: %s did not reproduce the payload" % (self.label, name))
-        times = [first] + [run_once(command, out, env) for _ in range((rounds or self.rounds) - 1)]
+        times = [first] + [run_once(command, out, env) for _ in range(self.rounds - 1)]
         self.best[name] = min(times)
 
     def report(self):
@@ -115,18 +115,53 @@ class Race:
             print("RATIO\t%s\t%.2f\t%s" % (label, self.best[peer] / self.best[ours], target), flush=True)
 
 
+CORPUS_PART = 4 << 20
+
+
+def gather(sources, folder, budget):
+    """The regular files below the sources (sorted, so every run takes the
+    same ones) end to end, cut into CORPUS_PART-byte files in folder, until
+    budget bytes are written."""
+    os.makedirs(folder)
+    out, written = None, 0
+    for source in sources:
+        for top, dirs, files in os.walk(source):
+            dirs.sort()
+            for name in sorted(files):
+                path = os.path.join(top, name)
+                if os.path.islink(path) or not os.path.isfile(path) or name.endswith(".gz"):
+                    continue
+                with open(path, "rb") as f:
+                    data = f.read(budget - written)
+                while data:
+                    if out is None or out.tell() >= CORPUS_PART:
+                        if out:
+                            out.close()
+                        out = open(os.path.join(folder, "part%03d.dat" % (written // CORPUS_PART)), "wb")
+                    take = data[:CORPUS_PART - out.tell()]
+                    out.write(take)
+                    written += len(take)
+                    data = data[len(take):]
+                if written >= budget:
+                    out.close()
+                    return
+    if out:
+        out.close()
+
+
 def make_corpus(folder, mebibytes):
-    """Text-like and noisy files, a few of them large, some many small."""
-    os.makedirs(folder, exist_ok=True)
-    words = [b"zelto", b"archive", b"window", b"huffman", b"stored", b"volume", b"entry"]
-    line = b" ".join(words) + b"\n"
-    for i in range(4):
-        with open(os.path.join(folder, "text-%d.txt" % i), "wb") as f:
-            f.write((line * (mebibytes * 1024 * 1024 // 8 // len(line) + 1)))
+    """What an installer holds: program code (this machine's executables and
+    libraries, two fifths), documentation text (two fifths), already
+    compressed data (a tenth, noise), in files of a few MiB, and 300 small
+    files."""
+    size = mebibytes * 1024 * 1024
+    gather(["/usr/bin", "/usr/lib/x86_64-linux-gnu"], os.path.join(folder, "bin"), size * 2 // 5)
+    gather(["/usr/share/doc", "/usr/share/common-licenses"], os.path.join(folder, "doc"), size * 2 // 5)
     with open(os.path.join(folder, "noise.bin"), "wb") as f:
-        f.write(os.urandom(mebibytes * 1024 * 1024 // 4))
+        f.write(os.urandom(size // 10))
     small = os.path.join(folder, "small")
-    os.makedirs(small, exist_ok=True)
+    os.makedirs(small)
+    line = b"zelto archive window huffman stored volume entry\n"
     for i in range(300):
         with open(os.path.join(small, "f%03d.txt" % i), "wb") as f:
             f.write(line * (i + 1))
@@ -178,7 +213,8 @@ def race_small(tools, work, args):
         payload = make_small_files(os.path.join(work, "small-%d" % per_folder), per_folder)
         archive = zip_folder(payload, os.path.join(work, "small-%d.zip" % per_folder), "-6")
         out = os.path.join(work, "out")
-        race = Race("10,000 files, " + label, payload, args.rounds)
+        # One round each: 10,000 files take long enough to time once.
+        race = Race("10,000 files, " + label, payload, 1)
         exe = tools.packed(archive, out, os.path.join(work, "small-%d.exe" % per_folder))
         race.run("stub", [WINE_RUN, exe], out, wine_env())
         # Without --overwrite zelto-unpack.exe, like the stub, checks every
@@ -189,8 +225,7 @@ def race_small(tools, work, args):
             old = tools.packed(archive, out, os.path.join(work, "small-%d-baseline.exe" % per_folder),
                                os.path.join(tools.baseline, "zelto-pack"),
                                os.path.join(tools.baseline, "zelto-stub.exe"))
-            # One round: the baseline is the slow side and does not change.
-            race.run("baseline stub", [WINE_RUN, old], out, wine_env(), rounds=1)
+            race.run("baseline stub", [WINE_RUN, old], out, wine_env())
         race.report()
         race.ratio("stub vs zelto-unpack.exe, 10,000 files, %s (wine)" % label, "stub", "zelto-unpack.exe",
                    "0.91")
@@ -198,12 +233,17 @@ def race_small(tools, work, args):
 
 
 def race_large(tools, work, args):
+    # The corpus's files end to end: one entry of programs, text and noise.
+    parts = make_corpus(os.path.join(work, "large-parts"), args.size)
     payload = os.path.join(work, "large")
     os.makedirs(payload)
-    words = b"one large entry of text and noise, decoded window by window\n"
     with open(os.path.join(payload, "large.bin"), "wb") as f:
-        for i in range(args.size * 4):  # 4 x size MiB: text with a noisy quarter
-            f.write(words * (786432 // len(words)) + os.urandom(262144))
+        for top, dirs, files in os.walk(parts):
+            dirs.sort()
+            for name in sorted(files):
+                with open(os.path.join(top, name), "rb") as part:
+                    shutil.copyfileobj(part, f)
+    shutil.rmtree(parts)
     archive = zip_folder(payload, os.path.join(work, "large.zip"), "-6")
     out = os.path.join(work, "out")
     race = Race("one large entry", payload, args.rounds)
@@ -234,7 +274,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="holds native/ and win32/")
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--size", type=int, default=32, help="MiB of the corpus, about")
+    parser.add_argument("--size", type=int, default=64, help="MiB of the corpus, about")
     parser.add_argument("--baseline", help="folder with the baseline's zelto-pack and zelto-stub.exe")
     parser.add_argument("--only", default=",".join(RACES))
     args = parser.parse_args()
