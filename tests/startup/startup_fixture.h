@@ -2,6 +2,7 @@
 // written through the engine's file layer in a private temporary folder, and
 // a message sink that keeps the last message instead of showing it.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -56,9 +57,13 @@ inline std::string TestFolder() {
         char temp[PATH_CAPACITY];
         GetTempFolder(temp, sizeof temp);
         char name[64];
-        // Distinct per process: the native and sanitizer runs share /tmp.
-        std::uintptr_t mix = reinterpret_cast<std::uintptr_t>(&folder) ^ static_cast<std::uintptr_t>(std::time(nullptr));
-        FormatText(name, sizeof name, "zelto-startup-%lx\\", static_cast<unsigned long>(mix));
+        // Distinct per process: the native and sanitizer runs share /tmp, and
+        // two wine runs of the same program share its addresses and may
+        // start within one second, so the clock's finest count goes in too.
+        const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::uintptr_t mix = reinterpret_cast<std::uintptr_t>(&folder) ^ static_cast<std::uintptr_t>(std::time(nullptr)) ^
+                             static_cast<std::uintptr_t>(ticks);
+        FormatText(name, sizeof name, "zelto-startup-%lu\\", static_cast<unsigned long>(mix));  // the formatter has no %x
         folder = std::string(temp) + name;
         CreatePath(folder.c_str());
     }
