@@ -116,7 +116,7 @@ class InstallerRunTest(WithStartedProgram, unittest.TestCase):
         for options in ([], ["--wait"]):
             with self.subTest(options=options):
                 exe = self.make_exe("outside.exe", "--dest", zelto.windows_path(out),
-                                    "--run", self.run_text(program="..\\..\\x.exe"), *options)
+                                    "--run", self.run_text(program="..\\..\\x.exe"), "--no-checks", *options)
                 self.assertEqual(self.run_stub(exe), 8)
                 # Waited for, a started program would have reported by now.
                 self.assertFalse(os.path.exists(os.path.join(self.report, "started.txt")))

@@ -79,7 +79,9 @@ class Pack(unittest.TestCase):
             return f.read()
 
     def test_zip_input_with_every_option(self):
-        image = self.packed(self.zip, "-o", self.out, "--dest", "%AppData%\\Zelto", "--run", "bin\\setup.exe|/S",
+        # The archive holds no bin\setup.exe: the block, not the checks, is tested here.
+        image = self.packed(self.zip, "-o", self.out, "--no-checks", "--dest", "%AppData%\\Zelto",
+                            "--run", "bin\\setup.exe|/S",
                             "--command", "cmd|/q", "--mode", "2", "--unattended", "--offer-overwrite",
                             "--message", "Schöne Grüße\nzweite Zeile", "--caption", "Hinweis €",
                             "--style", "okcancel", "--info", "Version 1.0", "--wait", "--exit-code", "--cleanup",
@@ -142,7 +144,7 @@ class Pack(unittest.TestCase):
 
     def test_texts_at_their_caps_are_taken_whole(self):
         image = self.packed(self.zip, "-o", self.out, "--caption", "c" * 255, "--message", "m" * 4095,
-                            "--dest", "ä" * 255)
+                            "--dest", "ä" * 255, "--no-checks")  # the path check would refuse the entries
         settings = parse(image, os.path.getsize(self.stub))["settings"]
         self.assertEqual(settings["messageCaption"], b"c" * 255)
         self.assertEqual(settings["messageText"], b"m" * 4095)

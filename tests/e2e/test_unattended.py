@@ -120,7 +120,7 @@ class UnattendedTest(unittest.TestCase):
     def test_a_program_that_cannot_start_ends_with_8_after_extracting(self):
         out = os.path.join(self.dir, "out")
         archive = self.make_zip("norun.zip", {"readme.txt": "hello"})
-        exe = self.pack(archive, "norun.exe", "--dest", zelto.windows_path(out), "--run", "bin\\missing.exe")
+        exe = self.pack(archive, "norun.exe", "--dest", zelto.windows_path(out), "--run", "bin\\missing.exe", "--no-checks")
         self.assertEqual(self.run_stub(exe), 8)
         self.assertTrue(os.path.exists(os.path.join(out, "readme.txt")))
 
@@ -131,7 +131,7 @@ class UnattendedTest(unittest.TestCase):
             f.write(b"blocks the folder")
         archive = self.make_zip("blocked.zip", {"readme.txt": "hello", "bin/tool.txt": "tool"})
         # An attempt to start the missing program would end with 8 instead.
-        exe = self.pack(archive, "blocked.exe", "--dest", zelto.windows_path(out), "--run", "missing.exe")
+        exe = self.pack(archive, "blocked.exe", "--dest", zelto.windows_path(out), "--run", "missing.exe", "--no-checks")
         self.assertEqual(self.run_stub(exe), 5)
 
 if __name__ == "__main__":

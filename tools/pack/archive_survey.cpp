@@ -1,38 +1,12 @@
 // The survey goes through the engine so that it sees exactly what the stub
-// will; only the strong-encryption flag, which the engine's entry records do
-// not keep, is read with libzip (which cannot read a split set: such a set
-// is surveyed by the engine alone).
+// will, split sets and data in front of the archive included.
 #include "tools/pack/archive_survey.h"
-
-#include <zip.h>
 
 #include <cstring>
 
 #include "archive/archive_context.h"
 #include "paths/host_path.h"
 #include "startup/result_codes.h"
-
-namespace {
-
-// General purpose flag bit 6: strong encryption (APPNOTE 4.4.4).
-void MarkStrongEncryption(const std::string& path, ArchiveSurvey* survey) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!archive) return;
-    zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count == static_cast<zip_int64_t>(survey->entries.size())) {
-        for (zip_int64_t i = 0; i < count; ++i) {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_UNCHANGED, &st) == 0 &&
-                (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_UNKNOWN)
-                survey->entries[static_cast<std::size_t>(i)].strongEncryption = true;
-        }
-    }
-    zip_discard(archive);
-}
-
-}  // namespace
 
 std::string SurveyArchive(const std::string& path, ArchiveSurvey* survey) {
     if (path.size() >= PATH_CAPACITY) return "the path " + path + " is too long";
@@ -70,6 +44,5 @@ std::string SurveyArchive(const std::string& path, ArchiveSurvey* survey) {
         const char* name = ResultCodeName(code);
         return "cannot read the archive " + path + " (" + (name ? name : "unknown problem") + ")";
     }
-    MarkStrongEncryption(path, survey);
     return "";
 }

@@ -8,8 +8,7 @@
 struct SurveyEntry {
     std::string name;  // the engine's form: backslashes, a folder's name ends in '\'
     std::uint32_t method = 0;
-    std::uint32_t encryption = 0;  // 0 none, 1 traditional, 2..4 AES
-    bool strongEncryption = false;
+    std::uint32_t encryption = 0;  // 0 none, 1 traditional, 2..4 AES, ENCRYPTION_UNSUPPORTED
     std::uint64_t size = 0;
     std::uint64_t packed = 0;
 };

@@ -37,7 +37,7 @@ constexpr int MAX_DEFLATE_LEVEL = 12;
 enum class Target {
     Help, Version, Output, Stub, Language, Destination, Run, Command, Mode, Unattended,
     OfferOverwrite, Message, Caption, Style, Info, OptionBits, Store, Level, Password,
-    PasswordFile, Encryption, Icon, VersionInfo, Manifest, Title,
+    PasswordFile, Encryption, Icon, VersionInfo, Manifest, Title, NoChecks,
 };
 
 enum class Group { General, Folder, Branding };
@@ -84,6 +84,8 @@ constexpr OptionRow OPTIONS[] = {
      "a cancel before extraction ends with 9 instead of 0"},
     {"--never-ask", nullptr, nullptr, Target::OptionBits, OPTION_NEVER_ASK, Group::General,
      "answer every question as a cancel would, without a window"},
+    {"--no-checks", nullptr, nullptr, Target::NoChecks, 0, Group::General,
+     "pack even entries and settings the stub cannot extract or start (to test its own refusals)"},
     {"--help", "-h", nullptr, Target::Help, 0, Group::General, "show this help and exit"},
     {"--version", nullptr, nullptr, Target::Version, 0, Group::General, "show the version and exit"},
 
@@ -207,6 +209,7 @@ std::string Apply(const OptionRow& row, const std::string& option, const std::st
             }
             return "unknown manifest level '" + value + "' (use asInvoker, highestAvailable or requireAdministrator)";
         case Target::Title: r->branding.title = value; break;
+        case Target::NoChecks: r->noChecks = true; break;
     }
     return "";
 }

@@ -29,6 +29,7 @@ struct PackRequest {
     std::string passwordFile;
     pack::PackSettings settings;  // texts still as given (UTF-8)
     Branding branding;
+    bool noChecks = false;  // skip the checks before shipping
     bool help = false;
     bool version = false;
 };

@@ -16,6 +16,7 @@
 #include "tools/pack/language_check.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pe_checksum.h"
+#include "tools/pack/shipping_checks.h"
 #include "archive/pe_image.h"
 
 namespace fs = std::filesystem;
@@ -260,6 +261,13 @@ int RunPack(PackRequest r) {
     if (!b.icon.empty() || !b.versionInfo.empty() || !b.manifestLevel.empty() || !b.title.empty())
         return Report(BadInput("--icon, --version-info, --manifest and --title are not available yet"));
 
+    std::string placeholder = UnknownPlaceholder(r.settings.destinationFolder);
+    if (!placeholder.empty() && !r.noChecks)
+        return Report(BadInput("--dest begins with " + placeholder + ", a placeholder the stub does not know "
+                               "(use %Programs%, %CommonFiles%, %AppData%, %LocalAppData%, %Documents%, "
+                               "%System%, %Windows% or %Temp%)"));
+    const pack::PackSettings given = r.settings;  // as typed, for comparing with the entry names
+
     Refusal refusal;
     std::string stub;
     std::string language;
@@ -283,6 +291,11 @@ int RunPack(PackRequest r) {
     }
     ArchiveSurvey survey;
     problem = SurveyArchive(archivePath, &survey);
+    if (!problem.empty()) {
+        if (!zipTemp.empty()) unlink(zipTemp.c_str());
+        return Report(BadInput(problem));
+    }
+    if (!r.noChecks) problem = ShippingProblem(survey, given);
     if (!problem.empty()) {
         if (!zipTemp.empty()) unlink(zipTemp.c_str());
         return Report(BadInput(problem));
