@@ -57,6 +57,11 @@ class InstallerDialogTest(WithStartedProgram, gui.GuiTest, unittest.TestCase):
                                     "--dest", gui.zelto.windows_path(out), "--run", self.run_text(SLEEP_MS), *options)
                 stub, window = self.start(exe)
                 self.driver.click(window, START)
+                if number == 0:
+                    # The dialog as it waits: painted, every button disabled.
+                    self.assertTrue(gui.wait_for_file(os.path.join(self.report, "started.txt")))
+                    self.assertFalse(self.driver.item(window, CANCEL).enabled)
+                    self.driver.screenshot(window, "main-dialog-waiting")
                 self.assertEqual(stub.exit_code(), code)
                 self.assertEqual(self.ended(), waited)
                 self.assertEqual(os.path.exists(os.path.join(out, "data", "a.txt")), kept)
@@ -140,11 +145,12 @@ class InstallerDialogTest(WithStartedProgram, gui.GuiTest, unittest.TestCase):
         while not d.item(window, PROGRESS).visible and time.monotonic() < deadline:
             time.sleep(0.02)
         self.assertTrue(d.item(window, PROGRESS).visible, "the run did not start")
-        # A key press as the X server delivers it to the dialog's window.
+        # A key pressed on the keyboard (the X server's test device), with
+        # the dialog's window focused.
         found = subprocess.run(["xdotool", "search", "--name", "^%s$" % self.main_caption(exe)],
                                capture_output=True, text=True, timeout=30)
         x_window = found.stdout.split()[0]
-        subprocess.run(["xdotool", "key", "--window", x_window, "Escape"], check=True, timeout=30)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window, "key", "Escape"], check=True, timeout=30)
         box = d.wait("Error")
         self.assertEqual(d.text(box, MESSAGE_BOX_TEXT), self.texts[42])
         d.click(box, IDOK)
