@@ -19,7 +19,7 @@ from test_pack import HEADER, parse
 
 REPORT_WAIT_S = 60
 EXIT_CODE = 42
-SLEEP_MS = 2500  # long against a stub that does not wait, which ends at once
+SLEEP_MS = 4000  # long against a stub that does not wait, which ends at once
 
 
 def wait_for(path, timeout=REPORT_WAIT_S):

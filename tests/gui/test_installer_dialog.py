@@ -18,7 +18,7 @@ from started_program import HAVE_MINGW, WithStartedProgram
 
 START, CANCEL, PROGRESS = 1, 2, 1050
 EXIT_CODE = 42
-SLEEP_MS = 2500
+SLEEP_MS = 4000  # long against a stub that does not wait, which ends at once
 HAVE_TOOLS = HAVE_MINGW and shutil.which("xdotool") is not None
 # Prompt captions: password 23, medium 27, replace 16.
 PASSWORD_CAPTION, MEDIUM_CAPTION, REPLACE_CAPTION = 23, 27, 16
