@@ -64,6 +64,9 @@ class InstallerDialogTest(WithStartedProgram, gui.GuiTest, unittest.TestCase):
                     self.driver.screenshot(window, "main-dialog-waiting")
                 self.assertEqual(stub.exit_code(), code)
                 self.assertEqual(self.ended(), waited)
+                # Cleaned up, the destination the run made goes whole, though
+                # it was the program's current folder in this form.
+                self.assertEqual(os.path.exists(out), kept)
                 self.assertEqual(os.path.exists(os.path.join(out, "data", "a.txt")), kept)
                 self.assertTrue(gui.wait_for_file(os.path.join(self.report, "ended.txt")))
 
