@@ -29,6 +29,7 @@
 #include "extract/entry_reader.h"
 #include "extract/inflate.h"
 #include "extract/inflate_harness.h"
+#include "cpu/cpu_features.h"
 #include "extract/inflate_memory.h"
 
 namespace {
@@ -108,11 +109,13 @@ class EngineInflater {
 public:
     // crc false: the codec alone, as the peers' decoders are timed, with the
     // whole input at once.
-    EngineInflater(const Bytes& stream, std::uint32_t method, bool crc = true)
+    EngineInflater(const Bytes& stream, std::uint32_t method, bool crc = true,
+                   std::uint32_t cpuFeatures = CPU_ALL_FEATURES)
         : stream_(stream), method_(method), crc_(crc) {
         options_.keepOutput = false;
         options_.pieceSize = crc ? ENTRY_INPUT_BUFFER_SIZE : 0;
         options_.crc = crc;
+        options_.cpuFeatures = cpuFeatures;
     }
     // Gives the CRC-32 (without it: the size), or 0 with a note when decoding failed.
     std::uint32_t Decode() {
@@ -183,6 +186,8 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
     // The "-decode" pair times the decoders alone, without the CRC-32 that
     // an extraction adds (and whose speed is the CRC benchmark's subject).
     auto decodeOnly = std::make_shared<EngineInflater>(*stream, METHOD_DEFLATE, false);
+    // The portable fast loop, as a CPU without BMI2 runs it.
+    auto decodePortable = std::make_shared<EngineInflater>(*stream, METHOD_DEFLATE, false, 0);
     std::vector<Engine> engines = {
         {"zelto", [engine](const Bytes&, Bytes&) { return engine->Decode(); }},
         {"zlib", ZlibInflate},
@@ -190,6 +195,7 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
         {"libdeflate", LibdeflateInflate<true>},
 #endif
         {"zelto-decode", [decodeOnly](const Bytes&, Bytes&) { return decodeOnly->Decode(); }},
+        {"zelto-decode-portable", [decodePortable](const Bytes&, Bytes&) { return decodePortable->Decode(); }},
 #ifdef ZELTO_HAVE_LIBDEFLATE
         {"libdeflate-decode", LibdeflateInflate<false>},
 #endif

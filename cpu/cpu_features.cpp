@@ -1,10 +1,12 @@
 // CPUID leaf 1 gives SSE2 (EDX bit 26), SSSE3 (ECX bit 9), SSE4.1 (ECX 19),
 // PCLMULQDQ (ECX 1), AES-NI (ECX 25) and OSXSAVE (ECX 27); leaf 7 sub-leaf 0
-// gives the SHA extensions (EBX bit 29) (Intel SDM volume 2A, CPUID). A
-// 32-bit CPU before the late 486 has no CPUID at all: __get_cpuid_count
-// first checks that the EFLAGS ID bit can be toggled and answers 0 if not.
+// gives the SHA extensions (EBX bit 29) and BMI2 (EBX bit 8) (Intel SDM
+// volume 2A, CPUID). A 32-bit CPU before the late 486 has no CPUID at all:
+// __get_cpuid_count first checks that the EFLAGS ID bit can be toggled and
+// answers 0 if not.
 //
-// The instructions used here all work on the XMM registers only, so the
+// BMI2 works on the general registers and needs nothing of the operating
+// system. The other instructions used here work on the XMM registers, so the
 // operating system must save those: where it uses XSAVE (OSXSAVE set), XCR0
 // bit 1 says so; otherwise only the platform can tell (Windows before 7 SP1
 // never sets OSXSAVE but saves XMM with FXSAVE).
@@ -26,6 +28,7 @@ constexpr std::uint32_t CPUID_1_ECX_SSE41 = 1u << 19;
 constexpr std::uint32_t CPUID_1_ECX_AESNI = 1u << 25;
 constexpr std::uint32_t CPUID_1_ECX_OSXSAVE = 1u << 27;
 constexpr std::uint32_t CPUID_7_EBX_SHA = 1u << 29;
+constexpr std::uint32_t CPUID_7_EBX_BMI2 = 1u << 8;
 constexpr std::uint32_t XCR0_SSE_STATE = 1u << 1;
 
 bool detected = false;
@@ -52,8 +55,9 @@ std::uint32_t DetectCpuFeatures() {
     if (ecx & CPUID_1_ECX_PCLMUL) features |= CPU_PCLMUL;
     if (ecx & CPUID_1_ECX_AESNI) features |= CPU_AESNI;
     unsigned eax7 = 0, ebx7 = 0, ecx7 = 0, edx7 = 0;
-    if (__get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7) && (ebx7 & CPUID_7_EBX_SHA)) {
-        features |= CPU_SHA;
+    if (__get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7)) {
+        if (ebx7 & CPUID_7_EBX_SHA) features |= CPU_SHA;
+        if (ebx7 & CPUID_7_EBX_BMI2) features |= CPU_BMI2;
     }
     return features;
 #else
@@ -74,3 +78,5 @@ std::uint32_t DetectedCpuFeatures() {
 std::uint32_t CpuFeatures() { return DetectedCpuFeatures() & allowedFeatures; }
 
 void LimitCpuFeatures(std::uint32_t allowed) { allowedFeatures = allowed; }
+
+std::uint32_t CpuFeatureLimit() { return allowedFeatures; }

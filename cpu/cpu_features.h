@@ -11,6 +11,7 @@ constexpr std::uint32_t CPU_SSE41 = 1u << 2;
 constexpr std::uint32_t CPU_PCLMUL = 1u << 3;
 constexpr std::uint32_t CPU_AESNI = 1u << 4;
 constexpr std::uint32_t CPU_SHA = 1u << 5;
+constexpr std::uint32_t CPU_BMI2 = 1u << 6;
 constexpr std::uint32_t CPU_ALL_FEATURES = 0xFFFFFFFFu;
 
 // What each fast path needs, all bits together.
@@ -27,6 +28,8 @@ std::uint32_t CpuFeatures();
 // benchmarks run each path on one machine, and 0 simulates a CPU with none.
 // CPU_ALL_FEATURES lifts the limit.
 void LimitCpuFeatures(std::uint32_t allowed);
+// The limit in force, for a caller that narrows it for a while and puts it back.
+std::uint32_t CpuFeatureLimit();
 
 inline bool CpuHas(std::uint32_t features) { return (CpuFeatures() & features) == features; }
 

@@ -21,6 +21,8 @@
 //    When the window is full it goes to the sink and the last history's worth
 //    of it moves to the front.
 //  - Stored blocks are copied straight from the input buffer in large pieces.
+//  - On x86 CPUs with BMI2 the same loop is compiled for it and chosen at
+//    run time; the portable loop stays for every other CPU.
 // Near the ends of the input and the window, careful steps take over: bytes
 // one at a time from the source, and copies byte by byte with a flush at the
 // window's end. With fastPaths off only they run; the two must agree.
@@ -34,7 +36,12 @@
 
 #include <cstring>
 
+#include "cpu/cpu_features.h"
 #include "extract/inflate_tables.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#define ZELTO_INFLATE_BMI2 1
+#endif
 
 namespace {
 
@@ -262,6 +269,7 @@ struct Decoder {
     bool stopped;  // the sink or the source stopped decoding
     bool overrun;  // read too far past the end of the data
     bool fast;
+    bool bmi2;     // the fast loop may use BMI2
 };
 
 inline std::uint32_t LowBits(InflateBitBuffer bits, std::uint32_t n) {
@@ -339,7 +347,7 @@ inline std::uint64_t Load8(const std::uint8_t* p) {
 inline void Store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 // The same bytes as CopyCarefully for a copy that ends before the window's
-// last byte, in 8-byte words; it may write up to 24 bytes beyond the copy,
+// last byte, in 8-byte words; it may write up to 40 bytes beyond the copy,
 // which later output overwrites before the window is handed on.
 //
 // Words read only final bytes: with distance 8 or more a word ends before
@@ -353,9 +361,11 @@ inline void CopyFast(std::uint8_t* out, std::uint32_t distance, std::uint32_t le
         Store8(out, Load8(from));
         Store8(out + 8, Load8(from + 8));
         Store8(out + 16, Load8(from + 16));
-        if (length <= 24) return;
-        out += 24;
-        from += 24;
+        Store8(out + 24, Load8(from + 24));
+        Store8(out + 32, Load8(from + 32));
+        if (length <= 40) return;
+        out += 40;
+        from += 40;
         do {
             Store8(out, Load8(from));
             out += 8;
@@ -366,8 +376,10 @@ inline void CopyFast(std::uint8_t* out, std::uint32_t distance, std::uint32_t le
         Store8(out, word);
         Store8(out + 8, word);
         Store8(out + 16, word);
-        if (length <= 24) return;
-        out += 24;
+        Store8(out + 24, word);
+        Store8(out + 32, word);
+        if (length <= 40) return;
+        out += 40;
         do {
             Store8(out, word);
             out += 8;
@@ -380,7 +392,7 @@ inline void CopyFast(std::uint8_t* out, std::uint32_t distance, std::uint32_t le
         } while (out < end);
     }
 }
-static_assert(INFLATE_COPY_SLACK >= 24, "room for a copy's first words");
+static_assert(INFLATE_COPY_SLACK >= 40, "room for a copy's first words");
 
 // ---------------------------------------------------------------------------
 // Decoding a block's symbols
@@ -462,8 +474,9 @@ inline InflateBitBuffer LoadWord(const std::uint8_t* p) {
 
 // Decodes while the margins hold. Gives GO_ON when a margin no longer holds
 // or the sink stopped decoding (d.stopped), else the block's end or BAD.
+// Inlined into each instruction-set variant below.
 template <const InflateMethod& M>
-Step DecodeFast(Decoder& d, const BlockTables& t) {
+__attribute__((always_inline)) inline Step DecodeFast(Decoder& d, const BlockTables& t) {
     // The pair's fields after its length code: where one refill covers the
     // whole pair, there is one refill before the length; otherwise a refill
     // before each field that may lack bits (and a field longer than a refill
@@ -622,12 +635,29 @@ Step DecodeFast(Decoder& d, const BlockTables& t) {
     return outcome;
 }
 
+// The fast loop for any CPU, and (x86) for one with BMI2, whose shifts and
+// bit extractions by a register count the loop is made of (about 1.2x).
+template <const InflateMethod& M>
+__attribute__((noinline)) Step DecodeFastPortable(Decoder& d, const BlockTables& t) {
+    return DecodeFast<M>(d, t);
+}
+#ifdef ZELTO_INFLATE_BMI2
+template <const InflateMethod& M>
+__attribute__((noinline, target("bmi2"))) Step DecodeFastBmi2(Decoder& d, const BlockTables& t) {
+    return DecodeFast<M>(d, t);
+}
+#endif
+
 // Decodes a block's symbols up to its end of block.
 template <const InflateMethod& M>
 Step DecodeCodes(Decoder& d, const BlockTables& t) {
     for (;;) {
         if (d.fast) {
-            const Step step = DecodeFast<M>(d, t);
+#ifdef ZELTO_INFLATE_BMI2
+            const Step step = d.bmi2 ? DecodeFastBmi2<M>(d, t) : DecodeFastPortable<M>(d, t);
+#else
+            const Step step = DecodeFastPortable<M>(d, t);
+#endif
             if (step != Step::GO_ON) return step;
             if (d.stopped) return Step::GO_ON;
         }
@@ -814,6 +844,9 @@ InflateResult Inflate(InflateState* state, std::uint32_t method, InflateSource* 
     d.limit = d.windowStart + INFLATE_WINDOW_SIZE;
     d.sink = sink;
     d.fast = state->fastPaths;
+#ifdef ZELTO_INFLATE_BMI2
+    d.bmi2 = CpuHas(CPU_BMI2);
+#endif
     InflateResult result;
     if (method == METHOD_DEFLATE) {
         d.keep = DEFLATE_METHOD.maxDistance;

@@ -16,7 +16,7 @@ constexpr std::uint32_t INFLATE_WINDOW_SIZE = 65536;
 // The farthest a distance reaches: deflate64's 65536 (deflate's is 32768).
 constexpr std::uint32_t INFLATE_HISTORY_SIZE = 65536;
 // Bytes a word-wise match copy may write beyond its end.
-constexpr std::uint32_t INFLATE_COPY_SLACK = 32;
+constexpr std::uint32_t INFLATE_COPY_SLACK = 64;
 // The buffer the codec works in: the history, the window being filled, and
 // room for the copies' overshoot. The caller allocates it (its content at an
 // entry's start does not matter: nothing before the entry is ever read).

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "cpu/cpu_features.h"
 #include "extract/crc32.h"
 #include "extract/inflate.h"
 
@@ -20,6 +21,7 @@ struct Options {
     bool keepOutput = true;           // false: only the CRC and the size
     bool stopInput = false;           // the source stops (instead of ending) at the stream's end
     bool crc = true;                  // false: the codec alone, as a benchmark may time it
+    std::uint32_t cpuFeatures = CPU_ALL_FEATURES;  // the instruction sets the fast loop may use (0: portable)
 };
 
 struct Outcome {
@@ -52,7 +54,11 @@ public:
         sink.options = &options;
         sink.outcome.crc = 0xFFFFFFFFu;
         state_->fastPaths = options.fastPaths;
+        // Within the limit already in force (a suite may run with none).
+        const std::uint32_t limit = CpuFeatureLimit();
+        LimitCpuFeatures(limit & options.cpuFeatures);
         sink.outcome.result = Inflate(state_.get(), method, &source.base, &sink.base);
+        LimitCpuFeatures(limit);
         sink.outcome.crc = ~sink.outcome.crc;
         sink.outcome.unread = static_cast<std::size_t>(source.stop - source.at) +
                               static_cast<std::size_t>(source.base.end - source.base.next);

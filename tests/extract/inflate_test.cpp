@@ -195,15 +195,26 @@ const std::uint32_t BOTH_METHODS[] = {METHOD_DEFLATE, METHOD_DEFLATE64};
 // The ways the codec is run on memory: fast steps whole and in pieces that
 // put every symbol at a buffer's end somewhere (1 byte, a few, less than and
 // about a fast step's margin, the entry reader's buffer), and careful steps.
+// The fast ways run with every instruction set the CPU has (BMI2 where
+// there is one) and with none (the portable loop).
 struct Way {
     const char* what;
     bool fast;
     std::size_t piece;
+    std::uint32_t cpu;
 };
-const Way WAYS[] = {{"fast, whole", true, 0},      {"fast, 1-byte pieces", true, 1},
-                    {"fast, 7-byte pieces", true, 7}, {"fast, 33-byte pieces", true, 33},
-                    {"fast, 61-byte pieces", true, 61}, {"fast, 16384-byte pieces", true, 16384},
-                    {"careful, whole", false, 0},   {"careful, 5-byte pieces", false, 5}};
+const Way WAYS[] = {{"fast, whole", true, 0, CPU_ALL_FEATURES},
+                    {"fast portable, whole", true, 0, 0},
+                    {"fast, 1-byte pieces", true, 1, CPU_ALL_FEATURES},
+                    {"fast, 7-byte pieces", true, 7, CPU_ALL_FEATURES},
+                    {"fast portable, 7-byte pieces", true, 7, 0},
+                    {"fast, 33-byte pieces", true, 33, CPU_ALL_FEATURES},
+                    {"fast portable, 61-byte pieces", true, 61, 0},
+                    {"fast, 61-byte pieces", true, 61, CPU_ALL_FEATURES},
+                    {"fast, 16384-byte pieces", true, 16384, CPU_ALL_FEATURES},
+                    {"fast portable, 16384-byte pieces", true, 16384, 0},
+                    {"careful, whole", false, 0, CPU_ALL_FEATURES},
+                    {"careful, 5-byte pieces", false, 5, CPU_ALL_FEATURES}};
 
 // Runs stream every way; all must agree with the first in result, bytes and
 // the sizes handed on. Gives the first way's outcome.
@@ -214,6 +225,7 @@ inflate_memory::Outcome RunEveryWay(const std::vector<std::uint8_t>& stream, std
         inflate_memory::Options options;
         options.fastPaths = way.fast;
         options.pieceSize = way.piece;
+        options.cpuFeatures = way.cpu;
         inflate_memory::Outcome run = decoder.Run(stream, method, options);
         if (&way == WAYS) {
             reference = run;

@@ -1,7 +1,8 @@
 // Fuzz target: raw deflate and deflate64 streams. Every input is decoded with
-// both methods on memory, with the fast steps (the whole input at once, and
-// in pieces whose size the input's length picks, so that symbols meet the
-// ends of buffers) and with the careful steps alone. The codec must end every
+// both methods on memory, with the fast steps (the whole input at once with
+// the instruction sets the CPU has, and the portable loop in pieces whose
+// size the input's length picks, so that symbols meet the ends of buffers)
+// and with the careful steps alone. The codec must end every
 // stream with OK or BAD_DATA (or the output cap's stop), and all ways must
 // give the same result and bytes. Where zlib is linked in, a stream that zlib
 // decodes to its end must decode here to the same bytes, and one that zlib
@@ -75,14 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "method %u: stopped without a reason\n", method);
             std::abort();
         }
+        // The portable fast loop (the whole run above took BMI2's where
+        // the CPU has it).
         options.pieceSize = 1 + size % 67;
+        options.cpuFeatures = 0;
         const inflate_memory::Outcome pieces = decoder.Run(data, size, method, options);
+        options.cpuFeatures = CPU_ALL_FEATURES;
         options.pieceSize = 0;
         options.fastPaths = false;
         const inflate_memory::Outcome careful = decoder.Run(data, size, method, options);
         for (const inflate_memory::Outcome* other : {&pieces, &careful}) {
             if (other->result != fast.result || other->size != fast.size || other->crc != fast.crc) {
-                Fail(other == &pieces ? "fast in pieces against fast whole" : "careful against fast", method,
+                Fail(other == &pieces ? "portable in pieces against fast whole" : "careful against fast", method,
                      *other, fast);
             }
         }
