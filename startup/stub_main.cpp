@@ -4,10 +4,12 @@
 
 #include "paths/system_folders.h"
 #include "startup/config_block.h"
+#include "startup/library_search.h"
 #include "startup/result_message.h"
 #include "ui/stub_ui.h"
 
 std::uint32_t StubMain(void* instanceHandle) {
+    RestrictLibrarySearch();
     RunState& run = TheRunState();
     run.instanceHandle = instanceHandle;
     // A path cut to the buffer names another file: start-up then finds no

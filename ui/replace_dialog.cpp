@@ -102,11 +102,12 @@ void OnInitDialog(HWND dialog) {
     FormatFileLine(dialog, IDC_EXISTING_LINE, &prompts.existingFileInfo);
     FormatFileLine(dialog, IDC_NEW_LINE, &prompts.newFileInfo);
 
-    HMODULE shell = LoadLibraryA("SHELL32.DLL");
+    // The stub imports the shell library, so it is loaded already; a search
+    // by name could find a planted copy.
+    HMODULE shell = GetModuleHandleA("shell32.dll");
     if (shell != nullptr) {
         HICON questionIcon = LoadIconA(shell, MAKEINTRESOURCEA(SHELL_REPLACE_ICON));
         if (questionIcon != nullptr) SetIcon(dialog, IDC_REPLACE_ICON, questionIcon);
-        FreeLibrary(shell);
     }
     CenterWindow(dialog, MainWindow());
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "startup/library_search.h"
 #include "tools/unpack/commands.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool IsHelp(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RestrictLibrarySearch();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) break;
         if (IsHelp(argv[i])) {
