@@ -5,11 +5,13 @@
 
 #include <cstring>
 
+#include "archive/archive_context.h"
 #include "archive/central_directory.h"
 #include "archive/code_page.h"
 #include "archive/entry_list.h"
 #include "archive/zip_format.h"
 #include "paths/bounded_text.h"
+#include "paths/path_normalisation.h"
 #include "paths/path_utils.h"
 
 namespace {
@@ -111,4 +113,25 @@ void CleanEntryName(char* name, std::uint32_t capacity) {
     while (IsSeparator(work[0])) RemoveAt(work, 0, 1);
     ReplaceForbiddenCharacters(work);
     CopyText(name, capacity, work);
+}
+
+bool IsRefusedEntryName(const char* name) {
+    if (std::strchr(name, ':') != nullptr) return true;
+    char normalised[PATH_CAPACITY];
+    return !NormalisePath(name, normalised, sizeof normalised);
+}
+
+bool ResolveEntryTarget(ArchiveContext* archive, const EntryRecord* entry, char* target,
+                        std::uint32_t capacity) {
+    if (IsRefusedEntryName(entry->name)) return false;
+    char resolved[PATH_CAPACITY];
+    bool isFolder = (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) != 0;
+    if (!ResolveContainedPath(archive->destination, target, isFolder, resolved, sizeof resolved))
+        return false;
+    // A folder's target keeps the separator it ended in.
+    std::size_t length = std::strlen(target);
+    if (length > 0 && target[length - 1] == '\\' && AppendSeparator(resolved) == nullptr) return false;
+    if (std::strlen(resolved) >= capacity) return false;
+    CopyText(target, capacity, resolved);
+    return true;
 }

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+class ArchiveContext;
+struct EntryRecord;
+
 // The stored name as read: its first bytes (at most the stored-name limit),
 // the full stored length, the entry's flags, its extra field and the CRC-32
 // of the full stored name (for the Info-ZIP Unicode Path block).
@@ -26,3 +29,18 @@ bool ConvertEntryName(const StoredName& stored, char* out);
 bool IsForbiddenNameCharacter(char c);
 // Replaces every forbidden character from the second character on by '_'.
 void ReplaceForbiddenCharacters(char* text);
+
+// True for a cleaned name that must not reach the platform at all: a ':'
+// anywhere (a drive or an alternate data stream), or a component made only
+// of dots and spaces ('...', '.. '), which the platform reads as a parent
+// in one place and as a name in another.
+bool IsRefusedEntryName(const char* name);
+
+// Checks the entry's name and its target (built by BuildTargetPath) before
+// anything is created for it, and rewrites target into its resolved form,
+// the one the platform will act on. False when the name is refused or the
+// resolved target is not inside the resolved destination (a folder entry
+// may be the destination itself) or names a device; target is then left
+// as it was and nothing may be created, replaced or deleted for the entry.
+bool ResolveEntryTarget(ArchiveContext* archive, const EntryRecord* entry, char* target,
+                        std::uint32_t capacity);

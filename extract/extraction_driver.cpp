@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "archive/archive_context.h"
+#include "archive/entry_names.h"
+#include "archive/file_identity.h"
 #include "archive/volumes.h"
 #include "extract/data_limits.h"
 #include "extract/entry_extraction.h"
@@ -23,6 +25,18 @@ constexpr std::uint32_t OPERATION_EXTRACT = 5;
 constexpr std::uint32_t OPERATION_TEST = 7;
 
 const char* const ALL_ENTRIES_PATTERN = "*.*";
+
+// By identity, not by name: the platform opens the archive under aliases
+// ('setup.exe.', 'setup.exe ', its short name) that no text comparison
+// sees. The open volume counts as well as the file the run was opened on.
+bool TargetIsArchive(const ArchiveContext* archive, const FileIdentity* archiveIdentity,
+                     const char* targetPath) {
+    FileIdentity target;
+    if (!GetPathIdentity(targetPath, &target)) return false;
+    if (archiveIdentity != nullptr && SameFile(target, *archiveIdentity)) return true;
+    FileIdentity volume;
+    return GetFileIdentity(archive->archiveFile, &volume) && SameFile(target, volume);
+}
 
 void CloseArchiveFile(ArchiveContext* archive) {
     if (archive->archiveFile != INVALID_FILE_HANDLE) FileClose(archive->archiveFile);
@@ -121,6 +135,8 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
         }
     }
 
+    FileIdentity archiveIdentity;
+    const bool archiveKnown = GetPathIdentity(archive->archivePath, &archiveIdentity);
     char targetPath[PATH_CAPACITY];
     KnownFolder known = {};
     std::uint32_t index = 0;
@@ -137,8 +153,14 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
         targetPath[0] = '\0';
         BuildTargetPath(archive, entry->name, targetPath, sizeof targetPath);
 
+        // Refused before anything exists for the entry, so that the failure
+        // below deletes nothing: the target may name a file outside.
+        if (!ResolveEntryTarget(archive, entry, targetPath, sizeof targetPath)) {
+            RecordFirstResult(archive, RC_BAD_DATA);
+            break;
+        }
         // Stops before anything is written; the archive file stays as it is.
-        if (writing && SamePathIgnoringCase(targetPath, archive->archivePath)) {
+        if (writing && TargetIsArchive(archive, archiveKnown ? &archiveIdentity : nullptr, targetPath)) {
             RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
             break;
         }

@@ -4,6 +4,7 @@
 #include "extract/extraction_driver.h"
 
 #include "extract_fixture.h"
+#include "paths/path_platform.h"
 
 namespace extract_test {
 namespace {
@@ -147,17 +148,33 @@ TEST_F(ExtractTest, ReplacesReadOnlyFileWithoutQuestion) {
     EXPECT_EQ(0u, info.attributes & FILE_ATTRIBUTE_BIT_READONLY);
 }
 
-TEST_F(ExtractTest, RefusesToWriteOverTheArchive) {
-    // The entry's name differs from the archive's only in letter case.
-    ByteVector bytes = BuildZip({{"first.txt", "first"}, {"SELF.ZIP", "would replace the archive"}});
+// The archive is recognised by identity under every name the platform
+// opens it by: on win32 another case and a trailing dot or space, on posix
+// a second link. Each run stops before announcing that entry.
+TEST_F(ExtractTest, RefusesToWriteOverTheArchiveUnderAnyOfItsNames) {
     out_ = root_;
-    fs::path archive = WriteArchive(bytes, "self.zip");
+    std::vector<std::string> aliases = {"self.zip"};
+    if (HOST_SEPARATOR == '\\') {
+        aliases.insert(aliases.end(), {"SELF.ZIP", "self.zip.", "self.zip "});
+    } else {
+        aliases.push_back("link.zip");
+    }
+    for (const std::string& alias : aliases) {
+        SCOPED_TRACE(alias);
+        ByteVector bytes = BuildZip({{"first.txt", "first"}, {alias, "would replace the archive"}});
+        fs::path archive = WriteArchive(bytes, "self.zip");
+        if (alias == "link.zip") {
+            fs::remove(root_ / alias);
+            fs::create_hard_link(archive, root_ / alias);
+        }
+        log_.started.clear();
 
-    EXPECT_EQ(RC_TARGET_IS_ARCHIVE, Run(archive));
+        EXPECT_EQ(RC_TARGET_IS_ARCHIVE, Run(archive));
 
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), ReadHostFile(archive));
-    EXPECT_EQ("first", ReadHostFile(root_ / "first.txt"));
-    EXPECT_EQ(1u, log_.started.size());  // stopped before announcing it
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), ReadHostFile(archive));
+        EXPECT_EQ("first", ReadHostFile(root_ / "first.txt"));
+        EXPECT_EQ(1u, log_.started.size());
+    }
 }
 
 TEST_F(ExtractTest, CancelAtFileStartTouchesNothing) {
