@@ -260,8 +260,9 @@ class CommandBehaviour(unittest.TestCase):
         not_zip = os.path.join(self.folder, "not.zip")
         with open(not_zip, "wb") as f:
             f.write(b"no archive here" * 10)
+        # Its own name exactly: on posix another case names another file.
         self_named = stored_zip(os.path.join(self.folder, "self.zip"),
-                                [("SELF.ZIP", b"would overwrite the archive")])
+                                [("self.zip", b"would overwrite the archive")])
         cases = [
             (["test", not_zip], 3, b"RC_NOT_AN_ARCHIVE"),
             (["test", os.path.join(self.folder, "missing.zip")], 5, b"RC_ACCESS_DENIED"),

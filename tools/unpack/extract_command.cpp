@@ -46,7 +46,7 @@ struct RunDisplay {
     bool canAsk = false;
     bool lineOpen = false;
     bool replaceAll = false;
-    char currentName[PATH_CAPACITY] = {};
+    char currentName[ESCAPED_CAPACITY] = {};  // escaped for the terminal
     std::uint32_t started = 0;
     std::uint32_t skipped = 0;
     std::uint32_t passwordRequestsForEntry = 0;
@@ -65,10 +65,13 @@ void EndProgressLine() {
     display.lineOpen = false;
 }
 
-// The entry name as the user knows it from the archive: host separators.
+// The entry name as the user knows it from the archive: host separators,
+// control characters escaped.
 void DisplayName(const char* engineName, char* out, std::size_t capacity) {
     while (*engineName == '\\') ++engineName;
-    ToHostPath(engineName, out, capacity);
+    char host[PATH_CAPACITY];
+    ToHostPath(engineName, host, sizeof host);
+    EscapeForTerminal(host, out, capacity, false);
 }
 
 int OnFileStarting(std::uint32_t, const char* name, const char*) {
@@ -142,8 +145,8 @@ int OnAskForPassword(std::uint32_t, const char* previousAnswer, char* answer, co
     ++display.passwordRequestsForEntry;
     if (display.options->havePassword) return AnswerWithGivenPassword(previousAnswer, answer);
     EndProgressLine();
-    char shownName[PATH_CAPACITY];
-    ToHostPath(name, shownName, sizeof shownName);
+    char shownName[ESCAPED_CAPACITY];
+    DisplayName(name, shownName, sizeof shownName);
     // The previous answer is empty after an empty password failed.
     if (previousAnswer[0] != '\0' || display.passwordRequestsForEntry > 1) {
         std::fprintf(stderr, "wrong password for %s\n", shownName);

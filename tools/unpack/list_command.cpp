@@ -11,6 +11,7 @@
 // header's after the correction for data in front of the archive.
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -66,15 +67,27 @@ void PrintEntries(const EntryList* entries) {
         char encryption[16];
         PrintMethod(e->method, method, sizeof method);
         PrintEncryption(e->encryption, encryption, sizeof encryption);
+        char name[ESCAPED_CAPACITY];
+        EscapeForTerminal(e->name, name, sizeof name, false);
         std::printf("%-12" PRIu64 " %-12" PRIu64 " %-10s %-11s %08" PRIx32 "  %-6" PRIu32
                     "  %-13" PRIu64 " %s\n",
                     e->uncompressedSize, e->compressedSize, method, encryption, e->crc32,
-                    e->diskNumber, e->localHeaderOffset, e->name);
+                    e->diskNumber, e->localHeaderOffset, name);
         total += e->uncompressedSize;
         packed += e->compressedSize;
     }
     std::printf("Total: %" PRIu32 " entries, %" PRIu64 " bytes, %" PRIu64 " packed\n",
                 entries->count, total, packed);
+}
+
+// The comment as its lines, with every other control character escaped.
+void PrintComment(const char* comment) {
+    std::size_t length = std::strlen(comment);
+    char* shown = static_cast<char*>(std::malloc(length * 4 + 1));
+    if (shown == nullptr) return;
+    EscapeForTerminal(comment, shown, length * 4 + 1, true);
+    std::printf("Comment:\n%s\n", shown);
+    std::free(shown);
 }
 
 }  // namespace
@@ -107,8 +120,7 @@ int RunListCommand(int argc, char** argv) {
             archive.ReadDirectory(include, nullptr, nullptr, entries, nullptr) &&
             archive.GetResult() == RC_OK) {
             PrintEntries(entries);
-            if (archive.comment != nullptr && archive.comment[0] != '\0')
-                std::printf("Comment:\n%s\n", archive.comment);
+            if (archive.comment != nullptr && archive.comment[0] != '\0') PrintComment(archive.comment);
         }
         FreeList(&archive, entries);
         FreeList(&archive, include);

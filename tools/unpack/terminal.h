@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 
+#include "paths/bounded_text.h"
+
 bool InputIsTerminal();
 bool OutputIsTerminal();
 
@@ -17,3 +19,13 @@ bool ReadInputLine(char* out, std::size_t capacity, bool echo);
 // switched echo off, and only then is RestoreInputEcho called.
 bool HideInputEcho();
 void RestoreInputEcho();
+
+// Room for a text of PATH_CAPACITY bytes once every byte is escaped.
+constexpr std::size_t ESCAPED_CAPACITY = PATH_CAPACITY * 4;
+
+// Copies text for a terminal: control characters (0x01-0x1F, 0x7F and the
+// C1 controls U+0080-U+009F in UTF-8) become '\xHH' escapes, so that a name
+// cannot move the cursor, recolour or retitle the terminal. With
+// keepLineBreaks, tabs, line feeds and a carriage return before a line
+// feed stay (for an archive comment). Cut at capacity like every copy.
+void EscapeForTerminal(const char* text, char* out, std::size_t capacity, bool keepLineBreaks);
