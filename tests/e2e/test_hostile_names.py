@@ -84,18 +84,9 @@ def private_prefix(work):
     """A wine prefix of this module's own, cloned from the shared one, with COM1
     and LPT1 mapped to files (Wine reads the mapping from its Ports key and
     links the devices in dosdevices). Gives (prefix, {device: file})."""
-    shared = os.environ.get("WINEPREFIX") or os.path.join(zelto.ROOT, "build", "wineprefix")
-    if not os.path.exists(os.path.join(shared, "system.reg")):
-        raise unittest.SkipTest("no wine prefix at " + shared)
-    prefix = os.path.join(work, "prefix")
-    if subprocess.run(["cp", "-al", shared, prefix]).returncode != 0:
-        shutil.rmtree(prefix, ignore_errors=True)
-        subprocess.run(["cp", "-a", shared, prefix], check=True)
-    for registry in ("system.reg", "user.reg", "userdef.reg"):
-        path = os.path.join(prefix, registry)
-        if os.path.exists(path):
-            os.remove(path)
-            shutil.copyfile(os.path.join(shared, registry), path)
+    prefix = zelto.clone_prefix(os.path.join(work, "prefix"))
+    if prefix is None:
+        raise unittest.SkipTest("no shared wine prefix")
     devices = {}
     env = zelto.wine_env({"WINEPREFIX": prefix})
     for device in ("COM1", "LPT1"):

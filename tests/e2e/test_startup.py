@@ -88,18 +88,9 @@ class StubStartup(unittest.TestCase):
         """A wine prefix of this test's own, cloned from the shared one: its
         wineserver and desktop must start with the display, which a server
         shared with headless runs would not have."""
-        shared = os.environ.get("WINEPREFIX") or os.path.join(zelto.ROOT, "build", "wineprefix")
-        if not os.path.exists(os.path.join(shared, "system.reg")):
-            self.skipTest("no wine prefix at " + shared)
-        prefix = os.path.join(self.work, "display-prefix")
-        if subprocess.run(["cp", "-al", shared, prefix]).returncode != 0:
-            shutil.rmtree(prefix, ignore_errors=True)
-            subprocess.run(["cp", "-a", shared, prefix], check=True)
-        for registry in ("system.reg", "user.reg", "userdef.reg"):
-            path = os.path.join(prefix, registry)
-            if os.path.exists(path):
-                os.remove(path)
-                shutil.copyfile(os.path.join(shared, registry), path)
+        prefix = zelto.clone_prefix(os.path.join(self.work, "display-prefix"))
+        if prefix is None:
+            self.skipTest("no shared wine prefix")
         self.addCleanup(subprocess.run, ["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
                         stderr=subprocess.DEVNULL)
         return prefix

@@ -91,3 +91,23 @@ def small_drive(test_case, folder, size="64k"):
         test_case.skipTest("no small drive can be mounted here: " + mounted.stderr.strip())
     test_case.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True)
     return folder
+
+
+def clone_prefix(prefix):
+    """A wine prefix at prefix, cloned from the shared one (hard links, with
+    the registry files copied, as wine rewrites them in place), for a test
+    that needs a wineserver or settings of its own. Gives prefix, or None
+    when there is no shared prefix."""
+    import shutil
+    shared = os.environ.get("WINEPREFIX") or os.path.join(ROOT, "build", "wineprefix")
+    if not os.path.exists(os.path.join(shared, "system.reg")):
+        return None
+    if subprocess.run(["cp", "-al", shared, prefix]).returncode != 0:
+        shutil.rmtree(prefix, ignore_errors=True)
+        subprocess.run(["cp", "-a", shared, prefix], check=True)
+    for registry in ("system.reg", "user.reg", "userdef.reg"):
+        path = os.path.join(prefix, registry)
+        if os.path.exists(path):
+            os.remove(path)
+            shutil.copyfile(os.path.join(shared, registry), path)
+    return prefix

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "archive/archive_context.h"
 #include "archive/entry_list.h"
+#include "fuzz/input_file.h"
 #include "paths/host_path.h"
 
 namespace {
@@ -40,22 +40,11 @@ void CheckTarget(ArchiveContext* archive, const EntryRecord* entry) {
     }
 }
 
-const std::string& InputPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("zelto-fuzz-directory-" + std::to_string(static_cast<long>(std::rand())) + ".zip"))
-            .string();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& host = InputPath();
-    std::FILE* f = std::fopen(host.c_str(), "wb");
-    if (f == nullptr) return 0;
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string host = fuzz_input::TempPath("directory", ".zip");
+    if (!fuzz_input::WriteInput(host, data, size)) return 0;
     char path[PATH_CAPACITY];
     ToEnginePath(host.c_str(), path, sizeof path);
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "fuzz/input_file.h"
 #include "paths/host_path.h"
 #include "startup/config_block.h"
 #include "startup/language_texts.h"
@@ -32,24 +32,12 @@ void CheckEnded(const char (&text)[N], const char* field) {
     if (std::memchr(text, '\0', N) == nullptr) Fail(field);
 }
 
-const std::string& InputPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("zelto-fuzz-start-" + std::to_string(static_cast<long>(std::rand())) + ".exe"))
-            .string();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& host = InputPath();
-    std::FILE* f = std::fopen(host.c_str(), "wb");
-    if (f == nullptr) return 0;
+    static const std::string host = fuzz_input::TempPath("start", ".exe");
     // The stub's image stands before the scan start; zeros hold no header.
-    std::fseek(f, SCAN_START, SEEK_SET);
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz_input::WriteInput(host, data, size, SCAN_START)) return 0;
 
     SetMessageSink(Silent);
     std::memset(&TheRunState(), 0, sizeof TheRunState());

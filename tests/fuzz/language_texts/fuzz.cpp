@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "fuzz/input_file.h"
 #include "paths/bounded_text.h"
 #include "paths/host_path.h"
 #include "startup/language_texts.h"
@@ -21,24 +21,12 @@ namespace {
     std::abort();
 }
 
-// A new name for every input: the platform's reader may keep a file it has
-// read in a cache keyed by its name.
-std::string InputPath() {
-    static const long run = static_cast<long>(std::rand());
-    static unsigned long count = 0;
-    return (std::filesystem::temp_directory_path() /
-            ("zelto-fuzz-texts-" + std::to_string(run) + "-" + std::to_string(count++) + ".ini"))
-        .string();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string host = InputPath();
-    std::FILE* f = std::fopen(host.c_str(), "wb");
-    if (f == nullptr) return 0;
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    // A new name for every input, as the platform's reader caches by name.
+    const std::string host = fuzz_input::TempPath("texts", ".ini", true);
+    if (!fuzz_input::WriteInput(host, data, size)) return 0;
     char path[PATH_CAPACITY];
     ToEnginePath(host.c_str(), path, sizeof path);
 
