@@ -1,11 +1,9 @@
-// Which file a handle or a path stands for, independent of how the path is
+// Which file a path stands for, independent of how the path is
 // spelt: the platform accepts one file under many names (a trailing dot or
 // space, a short 8.3 name, another case, a link), so comparing path texts
 // cannot tell whether a target is a file that is already open.
 #pragma once
 #include <cstdint>
-
-#include "archive/file_access.h"
 
 // The volume and the file's number on it (the volume serial and file index
 // on win32, st_dev and st_ino on posix).
@@ -18,8 +16,6 @@ inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
     return a.volume == b.volume && a.index == b.index;
 }
 
-// False when the file is not open or cannot be queried.
-bool GetFileIdentity(FileHandle file, FileIdentity* out);
 // False when nothing exists at the path or it cannot be queried. Opens the
 // path for no access at all, so it neither changes nor locks the file.
 bool GetPathIdentity(const char* path, FileIdentity* out);

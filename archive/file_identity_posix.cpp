@@ -5,26 +5,11 @@
 #include "paths/bounded_text.h"
 #include "paths/host_path.h"
 
-namespace {
-
-void IdentityOf(const struct stat& status, FileIdentity* out) {
-    out->volume = static_cast<std::uint64_t>(status.st_dev);
-    out->index = static_cast<std::uint64_t>(status.st_ino);
-}
-
-}  // namespace
-
-bool GetFileIdentity(FileHandle file, FileIdentity* out) {
-    struct stat status;
-    if (file == INVALID_FILE_HANDLE || fstat(static_cast<int>(file), &status) != 0) return false;
-    IdentityOf(status, out);
-    return true;
-}
-
 bool GetPathIdentity(const char* path, FileIdentity* out) {
     char host[PATH_CAPACITY];
     struct stat status;
     if (!ToWholeHostPath(path, host, sizeof host) || stat(host, &status) != 0) return false;
-    IdentityOf(status, out);
+    out->volume = static_cast<std::uint64_t>(status.st_dev);
+    out->index = static_cast<std::uint64_t>(status.st_ino);
     return true;
 }

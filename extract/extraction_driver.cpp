@@ -27,15 +27,10 @@ constexpr std::uint32_t OPERATION_TEST = 7;
 const char* const ALL_ENTRIES_PATTERN = "*.*";
 
 // By identity, not by name: the platform opens the archive under aliases
-// ('setup.exe.', 'setup.exe ', its short name) that no text comparison
-// sees. The open volume counts as well as the file the run was opened on.
-bool TargetIsArchive(const ArchiveContext* archive, const FileIdentity* archiveIdentity,
-                     const char* targetPath) {
+// ('setup.exe.', 'setup.exe ', its short name) that no text comparison sees.
+bool TargetIsArchive(const FileIdentity& archive, const char* targetPath) {
     FileIdentity target;
-    if (!GetPathIdentity(targetPath, &target)) return false;
-    if (archiveIdentity != nullptr && SameFile(target, *archiveIdentity)) return true;
-    FileIdentity volume;
-    return GetFileIdentity(archive->archiveFile, &volume) && SameFile(target, volume);
+    return GetPathIdentity(targetPath, &target) && SameFile(target, archive);
 }
 
 void CloseArchiveFile(ArchiveContext* archive) {
@@ -160,7 +155,7 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
             break;
         }
         // Stops before anything is written; the archive file stays as it is.
-        if (writing && TargetIsArchive(archive, archiveKnown ? &archiveIdentity : nullptr, targetPath)) {
+        if (writing && archiveKnown && TargetIsArchive(archiveIdentity, targetPath)) {
             RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
             break;
         }

@@ -6,11 +6,6 @@
 #pragma once
 #include <cstddef>
 
-// Length of the root of a Windows-style path: 'C:\' 3, '\' 1,
-// '\\server\share\' and the '\\?\' and '\\.\' forms with what follows
-// them; 0 for a relative path.
-std::size_t RootLength(const char* path);
-
 // Lexical normalisation of a path: separators collapsed, trailing dots and
 // spaces of every component dropped, '.' removed, '..' removing the
 // component before it (never the root), no separator at the end unless the
@@ -19,8 +14,8 @@ std::size_t RootLength(const char* path);
 // such a component as '.' in one place and '..' in another).
 bool NormalisePath(const char* path, char* out, std::size_t capacity);
 
-// The platform's full path of path (relative to the current folder; an
-// empty path stands for the current folder itself), then NormalisePath.
+// ResolveFullPath (the platform's own resolution; an empty path stands for
+// the current folder), then NormalisePath on its result.
 bool ResolvePath(const char* path, char* out, std::size_t capacity);
 
 // True for a name the platform opens as a device in every folder: CON,

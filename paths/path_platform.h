@@ -3,7 +3,6 @@
 // drive type. The upper case of one character (UpperCaseCharacter) is
 // declared with the UTF-8 helpers in utf8_text.h.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 // The separator of paths the host's own tools use ('\' on win32, '/' on posix).
@@ -17,7 +16,3 @@ std::uint32_t PlatformGetFileAttributes(const char* path);
 // Drive type of a root ('C:\'); DRIVE_TYPE_REMOVABLE for removable media.
 constexpr std::uint32_t DRIVE_TYPE_REMOVABLE = 2;
 std::uint32_t PlatformGetDriveType(const char* root);
-// The platform's full form of path: made absolute against the current
-// folder and resolved as the platform's own path functions resolve it.
-// False when it fails or does not fit in capacity.
-bool PlatformFullPathName(const char* path, char* out, std::size_t capacity);

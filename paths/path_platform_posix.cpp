@@ -3,9 +3,7 @@
 // (Latin-1, Latin Extended-A, Greek, Cyrillic), and there are no removable
 // drives.
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "archive/file_access_platform.h"
 #include "paths/bounded_text.h"
@@ -66,21 +64,3 @@ std::uint32_t PlatformGetFileAttributes(const char* path) {
 }
 
 std::uint32_t PlatformGetDriveType(const char*) { return DRIVE_TYPE_FIXED; }
-
-// Posix has no normalisation of its own: the current folder in front of a
-// relative path, the rest is the portable lexical normalisation.
-bool PlatformFullPathName(const char* path, char* out, std::size_t capacity) {
-    if (out == nullptr || capacity == 0) return false;
-    if (path[0] == '\\') {
-        if (std::strlen(path) >= capacity) return false;
-        CopyText(out, capacity, path);
-        return true;
-    }
-    char host[PATH_CAPACITY];
-    if (getcwd(host, sizeof host) == nullptr) return false;
-    ToEnginePath(host, out, capacity);
-    if (std::strlen(out) + 1 + std::strlen(path) >= capacity) return false;
-    AppendText(out, capacity, "\\");
-    AppendText(out, capacity, path);
-    return true;
-}

@@ -31,11 +31,3 @@ std::uint32_t PlatformGetDriveType(const char* root) {
     if (!ToWide(root, wide, WIDE_PATH_CAPACITY)) return DRIVE_UNKNOWN;
     return GetDriveTypeW(wide);
 }
-
-bool PlatformFullPathName(const char* path, char* out, std::size_t capacity) {
-    wchar_t wide[WIDE_PATH_CAPACITY];
-    wchar_t full[WIDE_PATH_CAPACITY];
-    if (!ToWide(path, wide, WIDE_PATH_CAPACITY)) return false;
-    DWORD length = GetFullPathNameW(wide, WIDE_PATH_CAPACITY, full, nullptr);
-    return length != 0 && length < WIDE_PATH_CAPACITY && FromWide(full, out, capacity);
-}

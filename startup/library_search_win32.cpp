@@ -10,11 +10,11 @@
 
 namespace {
 
-// Loaded by system libraries through their delay-load helper, which under
+// Loaded by a system library through its delay-load helper, which under
 // wine searches the executable's folder whatever the default directories
-// say (the theme library loads the drawing library so). Loading them now
+// say (the theme library loads the drawing library so). Loading it now
 // from the system folder makes every later request find the loaded copy.
-const char* const ON_DEMAND_LIBRARIES[] = {"msimg32.dll"};
+constexpr char ON_DEMAND_LIBRARY[] = "msimg32.dll";
 
 }  // namespace
 
@@ -26,7 +26,7 @@ void RestrictLibrarySearch() {
     auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
     if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-        for (const char* name : ON_DEMAND_LIBRARIES) LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        LoadLibraryExA(ON_DEMAND_LIBRARY, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         return;
     }
     // An empty text removes the current folder; the executable's own folder

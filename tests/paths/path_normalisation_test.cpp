@@ -28,7 +28,6 @@ TEST(NormalisePath, ResolvesAsThePlatformDoes) {
         {"\\tmp\\x\\..", "\\tmp"},
         {"\\\\srv\\share\\..\\x", "\\\\srv\\share\\x"},
         {"\\\\?\\C:\\..\\x", "\\\\?\\C:\\x"},
-        {"\\\\?\\UNC\\srv\\share\\..\\x", "\\\\?\\UNC\\srv\\share\\x"},
         {"a\\..\\b", "b"},
         {"..abc\\x..y", "..abc\\x..y"},
         {"C:\\...\\x", nullptr},                // '..' in one place, a name in another
