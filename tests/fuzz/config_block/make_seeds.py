@@ -2,7 +2,7 @@
 """Writes the seed corpus of the start-up fuzz target into corpus/. An input
 is what follows the scan start of an executable; the blocks are written
 field by field: header (magic, id, version, text length), the language
-text, the settings record (three numbers, caption, message, style, info,
+text (UTF-8 from version 6 on, Windows-1252 before), the settings record (three numbers, caption, message, style, info,
 destination, program, two flags, four texts, two numbers, and from version
 6 the option bits), then a small archive. Seeds: version 5 and 6 blocks in
 both modes, a false header before the real one, a text length past the end
@@ -22,9 +22,12 @@ LANG = os.path.join(HERE, "..", "..", "..", "lang")
 BLOCK_ID = 110798
 
 
-def language(name="en"):
+def language(name="en", version=6):
+    """The language text as a block of that version carries it: UTF-8 from
+    version 6 on, Windows-1252 before."""
     with open(os.path.join(LANG, name + ".ini"), encoding="utf-8") as f:
-        return f.read().replace("\r\n", "\n").replace("\n", "\r\n").encode("cp1252")
+        text = f.read().replace("\r\n", "\n").replace("\n", "\r\n")
+    return text.encode("utf-8" if version >= 6 else "cp1252")
 
 
 def text(value, count=None):
@@ -55,7 +58,7 @@ def archive():
 
 
 def block(version, texts=None, **fields):
-    texts = language() if texts is None else texts
+    texts = language("en", version) if texts is None else texts
     return header(version, texts) + texts + settings(version, **fields) + archive()
 
 
@@ -64,8 +67,9 @@ def main():
     v6 = block(6, program=b"setup.exe|/S", destination=b"%Temp%\\tool", unattended=1, options=0x1F)
     seeds = {
         "v5-dialog": block(5, message=b"Extract now?"),
+        "v5-german": block(5, language("de", 5), message=b"Jetzt entpacken? \xc4\xd6\xdc"),
         "v6-unattended": v6,
-        "v6-mode-2": block(6, language("de"), mode=2, command=b"run.exe|-x"),
+        "v6-mode-2": block(6, language("de"), mode=2, command="r\u00fcn.exe|-x".encode()),
         "false-header-first": b"KZ5SFX" + struct.pack("<III", BLOCK_ID, 4, 10) + b"pad" + v6,
         "text-past-end": header(6, b"", 65535) + language()[:500],
         "counts-beyond-caps": block(6, caption_count=0xFFFFFFFF),

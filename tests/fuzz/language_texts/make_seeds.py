@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the language-text fuzz target into corpus/: the
-two shipped languages in Windows-1252 (as zelto-pack writes them) with CR LF
-and with LF line ends, and small texts that reach each rule of the loader:
+"""Writes the seed corpus of the language-text fuzz target into corpus/. The
+target reads a file as UTF-8 when its first byte is odd ('[' and ';' are)
+and in the ANSI page when it is even (a leading line feed). Seeds: English
+in UTF-8 with CR LF, German in Windows-1252 with LF (as the two block
+versions carry them), and small texts that reach each rule of the loader:
 quotes, blanks around keys and values, a section named twice, a missing
 text, text 34 with three formats, escapes at a value's end, a value longer
 than the read buffer. Deterministic.
@@ -15,9 +17,9 @@ CORPUS = os.path.join(HERE, "corpus")
 LANG = os.path.join(HERE, "..", "..", "..", "lang")
 
 
-def shipped(name):
+def shipped(name, encoding):
     with open(os.path.join(LANG, name + ".ini"), encoding="utf-8") as f:
-        return f.read().encode("cp1252")
+        return f.read().encode(encoding)
 
 
 def minimal(values=None, extra=b""):
@@ -31,10 +33,11 @@ def minimal(values=None, extra=b""):
 
 def main():
     os.makedirs(CORPUS, exist_ok=True)
-    en = shipped("en")
+    en = shipped("en", "utf-8")
     seeds = {
         "en-crlf": en.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"),
-        "de-lf": shipped("de").replace(b"\r\n", b"\n"),
+        "de-ansi-lf": b"\n" + shipped("de", "cp1252").replace(b"\r\n", b"\n"),
+        "minimal-ansi": b"\n" + minimal({5: b"caf\xe9"}),
         "minimal": minimal(),
         "quotes-and-blanks": minimal({1: b'"  quoted  "', 2: b'"unbalanced', 3: b"  spaced  "})
         .replace(b"\r\n4=t4\r\n", b"\r\n  4  =  t4  \r\n"),
@@ -42,7 +45,7 @@ def main():
         "missing-text": minimal().replace(b"\r\n40=t40", b""),
         "three-formats": minimal({34: b"%s %s %s"}),
         "escapes-at-end": minimal({7: b"a\\n\\t\\", 8: b"\\"}),
-        "long-value": minimal({9: b"x" * 5000}),
+        "long-value": minimal({9: b"x" * 5000, 10: "\u00e9".encode() * 2100}),
         "empty": b"",
     }
     for name, data in seeds.items():
