@@ -135,8 +135,10 @@ class HostileNamesTest(unittest.TestCase):
 
     def run_stub(self, archive, dest):
         exe = archive[:-len(".zip")] + ".exe"
-        subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--unattended", "--dest", zelto.windows_path(dest),
-                        archive, "-o", exe], check=True, capture_output=True, timeout=NATIVE_TIMEOUT)
+        # zelto-pack would refuse these names itself; the stub's own refusal is what is tested.
+        subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--no-checks", "--unattended", "--dest",
+                        zelto.windows_path(dest), archive, "-o", exe], check=True, capture_output=True,
+                       timeout=NATIVE_TIMEOUT)
         return zelto.run_wine([exe], env=self.env, timeout=WINE_TIMEOUT).returncode
 
     def check_runner(self, runner):
