@@ -117,6 +117,7 @@ bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternLi
     std::uint32_t commentLength = ReadLE16(header + CH_COMMENT_LENGTH);
 
     char stored[PATH_CAPACITY];
+    static_assert(STORED_NAME_LIMIT < PATH_CAPACITY, "a kept name leaves room for its end");
     std::memset(stored, 0, sizeof stored);
     std::uint32_t kept = nameLength < STORED_NAME_LIMIT ? nameLength : STORED_NAME_LIMIT;
     if (!ReadRecordBytes(a, stored, kept)) return false;

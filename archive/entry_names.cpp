@@ -13,6 +13,7 @@
 #include "paths/bounded_text.h"
 #include "paths/path_normalisation.h"
 #include "paths/path_utils.h"
+#include "paths/utf8_text.h"
 
 namespace {
 
@@ -63,7 +64,11 @@ bool ConvertEntryName(const StoredName& stored, char* out) {
     std::uint32_t unicodeLength = 0;
     const char* unicodeName = nullptr;
     if (stored.flags & FLAG_UTF8_NAME) {
-        CopyValidUtf8(stored.bytes, stored.keptLength, out, PATH_CAPACITY);
+        // A name cut at the limit keeps its last whole character.
+        std::uint32_t kept = stored.keptLength < stored.storedLength
+                                 ? static_cast<std::uint32_t>(CharacterBoundary(stored.bytes, stored.keptLength))
+                                 : stored.keptLength;
+        CopyValidUtf8(stored.bytes, kept, out, PATH_CAPACITY);
     } else if ((unicodeName = UnicodePathName(stored, &unicodeLength)) != nullptr) {
         CopyValidUtf8(unicodeName, unicodeLength, out, PATH_CAPACITY);
     } else {

@@ -67,8 +67,9 @@ constexpr std::uint16_t FLAG_UTF8_NAME = 0x0800;  // bit 11, language encoding
 // Host system in the high byte of "version made by" (APPNOTE 4.4.2).
 constexpr std::uint32_t HOST_MS_DOS = 0;
 
-// Stored names are read up to this many bytes; the rest is skipped.
-constexpr std::uint32_t STORED_NAME_LIMIT = 255;
+// Stored names are read up to this many bytes, room for 255 characters of
+// up to four UTF-8 bytes; the rest is skipped.
+constexpr std::uint32_t STORED_NAME_LIMIT = 255 * 4;
 
 // Extra-field blocks (APPNOTE 4.5, 4.6.9; WinZip AES appendix E.3).
 constexpr std::uint32_t EXTRA_BLOCK_HEADER_SIZE = 4;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/central_directory.h"
+#include "archive/zip_format.h"
 #include "crypto/decryption.h"
 #include "archive_fixture.h"
 
@@ -122,10 +123,11 @@ TEST(CentralDirectory, DirectoryFollowedByAZip64EndRecordEndsWithTheCountCheck) 
     EXPECT_EQ(ListBytes(folder, ha.Build()).result, RC_BAD_DATA);
 }
 
-TEST(CentralDirectory, LongNameKeepsItsFirst255Bytes) {
+// The limit holds 255 characters of any script: 1020 bytes.
+TEST(CentralDirectory, LongNameKeepsItsFirst1020Bytes) {
     TempFolder folder;
     HeaderArchive ha;
-    CentralHeaderFields longName = Header(std::string(300, 'n'));
+    CentralHeaderFields longName = Header(std::string(1100, 'n'));
     longName.extra = AesBlock(3, 8);
     longName.method = 99;
     longName.comment = "entry comment";
@@ -133,9 +135,19 @@ TEST(CentralDirectory, LongNameKeepsItsFirst255Bytes) {
     Listing l = ListBytes(folder, ha.Build());
     ASSERT_EQ(l.result, RC_OK);
     ASSERT_EQ(l.entries.size(), 2u);
-    EXPECT_EQ(l.entries[0].name, std::string(255, 'n'));
+    EXPECT_EQ(l.entries[0].name, std::string(STORED_NAME_LIMIT, 'n'));
     EXPECT_EQ(l.entries[0].method, 8u);  // the extra field was read at its place
     EXPECT_EQ(l.entries[1].name, "next.txt");
+
+    // A flagged name cut inside a character keeps the characters before it.
+    std::string cjk = "a";
+    for (int i = 0; i < 400; ++i) cjk += "\xE4\xB8\x96";  // 1201 bytes: the limit falls inside one
+    CentralHeaderFields flagged = Header(cjk);
+    flagged.flags = 0x0800;
+    ha.headers = {flagged};
+    l = ListBytes(folder, ha.Build());
+    ASSERT_EQ(l.entries.size(), 1u);
+    EXPECT_EQ(l.entries[0].name, cjk.substr(0, 1 + 339 * 3));
 }
 
 TEST(CentralDirectory, WinZipAesBlock) {

@@ -44,6 +44,13 @@ def temp_dir(test_case):
     return d.name
 
 
+def temp_dir_for_class(test_class):
+    """A temporary folder removed when the class's tests have ended."""
+    d = tempfile.TemporaryDirectory(prefix="zelto-e2e-")
+    test_class.addClassCleanup(d.cleanup)
+    return d.name
+
+
 def run_on_terminal(args, respond, timeout=60):
     """Runs a program on a pseudo-terminal. After each chunk the terminal
     shows, respond(output so far, terminal fd) may type answers with
