@@ -80,7 +80,8 @@ class ShippingChecks(unittest.TestCase):
         self.assertEqual(0, self.pack(archive).returncode)
 
     def test_entries_the_stub_cannot_write(self):
-        long_name = "d" * 100 + "/" + "f" * 116 + ".txt"  # 221 characters
+        long_name = "/".join(["d" * 199] * 4) + "/" + "f" * 196 + ".txt"  # 1000 bytes
+        deep_dest = "%AppData%\\" + "T" * 100
         cases = [
             ("strong", strongly_encrypted(os.path.join(self.work, "strong.zip")), [],
              "the entry secret.bin is encrypted in a way the stub cannot decrypt (use AES or ZipCrypto)"),
@@ -94,9 +95,9 @@ class ShippingChecks(unittest.TestCase):
              "the entry sub\\lpt1\\x.txt is named after the device LPT1, which Windows opens instead of a file"),
             ("colon", self.fixture("colon.zip", ["data/a:b.txt"]), [],
              "the entry data\\a:b.txt has ':' in a name, which Windows does not allow"),
-            ("long path below a placeholder", self.fixture("long.zip", [long_name]), ["--dest", "%AppData%\\Tool"],
-             "the entry %s would need a path of 272 characters below %%AppData%%\\Tool, more than the 259 "
-             "Windows allows" % long_name.replace("/", "\\")),
+            ("long path below a placeholder", self.fixture("long.zip", [long_name]), ["--dest", deep_dest],
+             "the entry %s would need a path of 1147 bytes below %s, more than the 1087 the stub holds"
+             % (long_name.replace("/", "\\"), deep_dest)),
             ("program not packed", self.fixture("run.zip", ["bin/tool.exe"]), ["--run", "bin\\setup.exe|/S"],
              "--run names bin\\setup.exe, which is not among the entries"),
             ("unknown placeholder", self.fixture("dest.zip", ["a.txt"]), ["--dest", "%ProgramFiles%\\Tool"],
@@ -113,6 +114,7 @@ class ShippingChecks(unittest.TestCase):
             (["README.txt", "docs/readme.txt", "Docs/other.txt", "CONSOLE.txt", "com0.txt", "bin/setup.exe"],
              ["--run", "BIN/Setup.exe|/S"]),
             ([long_name], ["--dest", "C:\\T"]),  # 226 characters
+            ([long_name], ["--dest", "%AppData%\\Tool"]),  # 272, past Windows' classic 260
             ([long_name], []),  # the executable's folder: its length is not known
             (["a.txt"], ["--dest", "%programs%\\Tool", "--mode", "2", "--run", "a.txt"]),
         ]

@@ -25,9 +25,10 @@ constexpr MethodName METHOD_NAMES[] = {
     {95, "xz"},    {96, "JPEG"},   {97, "WavPack"}, {98, "PPMd"},
 };
 
-// The stub's file calls take paths of up to 259 characters (the Windows
-// limit of 260 with its terminating zero); a longer target cannot be made.
-constexpr std::size_t TARGET_PATH_LIMIT = 259;
+// The stub's path buffers hold PATH_CAPACITY - 1 bytes of UTF-8, and its
+// file calls take a path past Windows' classic 260 characters in the long
+// form; a longer target cannot be made.
+constexpr std::size_t TARGET_PATH_LIMIT = PATH_CAPACITY - 1;
 
 // The longest usual form of each placeholder's folder on a 64-bit Windows
 // running the 32-bit stub, with a user name of Windows' longest (20).
@@ -83,13 +84,14 @@ std::size_t CharacterCount(const std::string& text) {
     return count;
 }
 
-// The length of the destination on the machine that runs the archive at
-// its longest, or 0 when it cannot be known (the executable's own folder).
+// The length in bytes of the destination on the machine that runs the
+// archive at its longest, or 0 when it cannot be known (the executable's own
+// folder).
 std::size_t DestinationLength(const std::string& destination) {
     for (const PlaceholderLength& p : PLACEHOLDER_LENGTHS)
         if (StartsWithIgnoringCase(destination, p.placeholder))
-            return p.length + CharacterCount(destination.substr(std::strlen(p.placeholder)));
-    return CharacterCount(destination);
+            return p.length + destination.size() - std::strlen(p.placeholder);
+    return destination.size();
 }
 
 std::string ComponentProblem(const std::string& name) {
@@ -154,12 +156,12 @@ std::string ShippingProblem(const ArchiveSurvey& survey, const pack::PackSetting
         std::string problem = ComponentProblem(folder ? e.name.substr(0, e.name.size() - 1) : e.name);
         if (!problem.empty()) return problem;
         // The destination, its separator and the name.
-        if (destination > 0 && destination + 1 + CharacterCount(e.name) > TARGET_PATH_LIMIT)
+        if (destination > 0 && destination + 1 + e.name.size() > TARGET_PATH_LIMIT)
             return "the entry " + e.name + " would need a path of " +
-                   std::to_string(destination + 1 + CharacterCount(e.name)) + " characters below " +
+                   std::to_string(destination + 1 + e.name.size()) + " bytes below " +
                    (settings.destinationFolder.empty() ? std::string("the destination")
                                                        : settings.destinationFolder) +
-                   ", more than the " + std::to_string(TARGET_PATH_LIMIT) + " Windows allows";
+                   ", more than the " + std::to_string(TARGET_PATH_LIMIT) + " the stub holds";
         std::string upper = Upper(folder ? e.name.substr(0, e.name.size() - 1) : e.name);
         if (!folder) {
             auto [at, added] = files.emplace(upper, e.name);
