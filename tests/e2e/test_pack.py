@@ -94,8 +94,18 @@ class Pack(unittest.TestCase):
         self.assertEqual((block["at"], block["magic"], block["id"], block["version"]),
                          (SCAN_START, b"KZ5SFX", 110798, 6))
         self.assertEqual(block["text"], lang_bytes("en.ini"))
+        # The entries as they were; only the directory's offsets now count
+        # from the executable's start, where the archive lies.
         with open(self.zip, "rb") as f:
-            self.assertEqual(block["archive"], f.read())
+            original = f.read()
+        directory = original.index(b"PK\x01\x02")
+        self.assertEqual(block["archive"][:directory], original[:directory])
+        self.assertEqual(len(block["archive"]), len(original))
+        archive_at = len(image) - len(original)
+        with zipfile.ZipFile(io.BytesIO(image)) as z:
+            self.assertEqual([i.header_offset for i in z.infolist()],
+                             [archive_at + i.header_offset for i in zipfile.ZipFile(self.zip).infolist()])
+            self.assertIsNone(z.testzip())
         self.assertEqual(block["settings"], {
             "mode": 2, "unusedValue1": 2, "unusedValue2": 14656,
             "messageCaption": "Hinweis €".encode("utf-8"),
@@ -189,9 +199,14 @@ class Pack(unittest.TestCase):
                                      sorted(list(files) + ["empty/", "sub/", "sub/deeper/"]))
                     for name, data in files.items():
                         self.assertEqual(z.read(name), data)
-                        self.assertEqual(z.getinfo(name).compress_type, method)
-                self.assertEqual(subprocess.run(["unzip", "-tqq", self.out], capture_output=True).returncode
-                                 in (0, 1), True)  # 1: unzip warns about the stub in front
+                        info = z.getinfo(name)
+                        # A file that deflate would not make smaller is stored.
+                        expected = method if info.compress_size < info.file_size else zipfile.ZIP_STORED
+                        self.assertEqual(info.compress_type, expected, name)
+                    self.assertEqual(z.getinfo("sub/data.bin").compress_type, method)
+                # The offsets count from the executable's start: no warning.
+                done = subprocess.run(["unzip", "-tqq", self.out], capture_output=True)
+                self.assertEqual((done.returncode, done.stdout + done.stderr), (0, b""))
 
     def test_texts_and_names_in_any_script(self):
         # Texts are UTF-8 whatever their script; an old

@@ -2,6 +2,8 @@
 // archive is written, so an output inside the folder never packs itself.
 #include "tools/pack/folder_zip.h"
 
+#include "tools/pack/deflate_zip.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -22,11 +24,7 @@ namespace {
 // file at all for an empty archive.
 constexpr unsigned char EMPTY_ARCHIVE[22] = {'P', 'K', 5, 6};
 
-struct Item {
-    std::string name;  // relative, '/' separated, folders ending in '/'
-    fs::path path;
-    bool folder;
-};
+using Item = ZipItem;
 
 std::uint16_t EncryptionMethod(ZipEncryption kind) {
     switch (kind) {
@@ -46,18 +44,25 @@ bool IsSkipped(const fs::path& path, const std::vector<std::string>& skipPaths) 
     return false;
 }
 
+// A link to a file is followed: its target's content is packed under the
+// link's name. A link to a folder (which may lead in a circle) and a link
+// to nothing are refused (*refused set).
 std::string ListFolder(const fs::path& root, const std::vector<std::string>& skipPaths,
-                       std::vector<Item>* items) {
+                       std::vector<Item>* items, bool* refused) {
     std::error_code error;
     fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
     if (error) return "cannot read folder " + root.string() + ": " + error.message();
     for (auto end = fs::recursive_directory_iterator(); walk != end; walk.increment(error)) {
         if (error) return "cannot read folder " + root.string() + ": " + error.message();
         const fs::directory_entry& entry = *walk;
-        std::string name = fs::relative(entry.path(), root).generic_string();
+        // Lexically: fs::relative would resolve a link and name its target.
+        std::string name = entry.path().lexically_relative(root).generic_string();
         if (entry.is_symlink(error) && entry.is_directory(error)) {
-            std::fprintf(stderr, "zelto-pack: warning: skipping linked folder %s\n", name.c_str());
-            walk.disable_recursion_pending();
+            *refused = true;
+            return "the folder " + name + " is a link; copy its target into the input instead";
+        } else if (entry.is_symlink(error) && !entry.exists(error)) {
+            *refused = true;
+            return "the file " + name + " is a link to nothing";
         } else if (entry.is_directory(error)) {
             items->push_back({name + "/", entry.path(), true});
         } else if (entry.is_regular_file(error)) {
@@ -75,16 +80,9 @@ std::string ListFolder(const fs::path& root, const std::vector<std::string>& ski
 // and the peers read as it stands. A name that is not valid UTF-8 names no
 // characters and is refused.
 bool EntryNameFlags(const std::string& name, zip_flags_t* flags) {
-    bool ascii = true;
-    for (unsigned char c : name) ascii = ascii && c < 0x80;
-    if (ascii) {
-        *flags = ZIP_FL_ENC_CP437;
-        return true;
-    }
-    std::string checked(name.size() + 1, '\0');
-    CopyValidUtf8(name.data(), name.size(), &checked[0], checked.size());
-    if (std::strcmp(checked.c_str(), name.c_str()) != 0) return false;
-    *flags = ZIP_FL_ENC_UTF_8;
+    bool utf8 = false;
+    if (!EntryNameIsUtf8(name, &utf8)) return false;
+    *flags = utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
     return true;
 }
 
@@ -94,9 +92,21 @@ std::string ZipProblem(zip_t* archive, const std::string& what) {
 
 }  // namespace
 
-std::string ZipFolder(const std::string& folder, const std::string& zipPath, const ZipOptions& options) {
+bool EntryNameIsUtf8(const std::string& name, bool* utf8) {
+    bool ascii = true;
+    for (unsigned char c : name) ascii = ascii && c < 0x80;
+    *utf8 = !ascii;
+    if (ascii) return true;
+    std::string checked(name.size() + 1, '\0');
+    CopyValidUtf8(name.data(), name.size(), &checked[0], checked.size());
+    return std::strcmp(checked.c_str(), name.c_str()) == 0;
+}
+
+std::string ZipFolder(const std::string& folder, const std::string& zipPath, const ZipOptions& options,
+                      bool* refused) {
     std::vector<Item> items;
-    std::string problem = ListFolder(folder, options.skipPaths, &items);
+    *refused = false;
+    std::string problem = ListFolder(folder, options.skipPaths, &items, refused);
     if (!problem.empty()) return problem;
 
     if (items.empty()) {
@@ -106,6 +116,11 @@ std::string ZipFolder(const std::string& folder, const std::string& zipPath, con
         ok = std::fclose(out) == 0 && ok;
         return ok ? "" : "cannot write " + zipPath;
     }
+
+    for (const Item& item : items)
+        if (bool utf8; !EntryNameIsUtf8(item.name, &utf8)) return "the name " + item.name + " is not valid UTF-8";
+    if (options.encryption == ZipEncryption::None && FitsClassicZip(items))
+        return WriteDeflateZip(items, zipPath, options);
 
     std::uint16_t method = EncryptionMethod(options.encryption);
     if (method != ZIP_EM_NONE && !zip_encryption_method_supported(method, 1))
@@ -146,6 +161,16 @@ std::string ZipFolder(const std::string& folder, const std::string& zipPath, con
             break;
         }
         zip_uint64_t at = static_cast<zip_uint64_t>(index);
+        long long epoch = SourceDateEpoch();
+        std::error_code timeError;
+        if (epoch >= 0) {
+            auto written = fs::last_write_time(item.path, timeError);
+            long long seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                written - fs::file_time_type::clock::now() + std::chrono::system_clock::now().time_since_epoch() +
+                fs::file_time_type::duration(0)).count();
+            if (timeError || seconds > epoch) seconds = epoch;
+            zip_file_set_mtime(archive, at, static_cast<time_t>(seconds), 0);
+        }
         zip_int32_t compression = options.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
         // libzip's deflate knows levels up to 9.
         zip_uint32_t level = options.store ? 0 : static_cast<zip_uint32_t>(std::min(options.level, 9));

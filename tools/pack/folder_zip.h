@@ -1,5 +1,7 @@
-// Zipping a folder into the archive that goes behind the stub, with libzip.
+// Zipping a folder into the archive that goes behind the stub: libdeflate
+// for plain archives, libzip for encrypted ones and those that need Zip64.
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,20 @@ struct ZipOptions {
     std::vector<std::string> skipPaths;
 };
 
+struct ZipItem {
+    std::string name;  // relative, '/' separated, folders ending in '/'
+    std::filesystem::path path;
+    bool folder;
+};
+
+// A plain-ASCII name is stored as it is; any other in UTF-8 with the UTF-8
+// flag (bit 11). False for a name that is not valid UTF-8.
+bool EntryNameIsUtf8(const std::string& name, bool* utf8);
+
 // Writes every file and folder below folder (names relative to it, '/' as
 // separator, in sorted order) into a new ZIP at zipPath. A folder with
 // nothing in it gives an empty archive. Other file kinds are skipped with a
-// warning. Gives the empty text, or the problem.
-std::string ZipFolder(const std::string& folder, const std::string& zipPath, const ZipOptions& options);
+// warning; links to files are followed. Gives the empty text, or the
+// problem, with *refused set when the input itself is refused.
+std::string ZipFolder(const std::string& folder, const std::string& zipPath, const ZipOptions& options,
+                      bool* refused);

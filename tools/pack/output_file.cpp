@@ -44,26 +44,6 @@ bool WriteOutput(OutputFile* out, const void* data, std::size_t size) {
     return size == 0 || std::fwrite(data, 1, size, out->stream) == size;
 }
 
-std::string CopyIntoOutput(OutputFile* out, const std::string& path) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return "cannot read " + path + ": " + std::strerror(errno);
-    char chunk[65536];
-    std::string problem;
-    for (;;) {
-        std::size_t got = std::fread(chunk, 1, sizeof chunk, in);
-        if (got > 0 && !WriteOutput(out, chunk, got)) {
-            problem = "cannot write " + out->finalPath + ": " + std::strerror(errno);
-            break;
-        }
-        if (got < sizeof chunk) {
-            if (std::ferror(in)) problem = "cannot read " + path;
-            break;
-        }
-    }
-    std::fclose(in);
-    return problem;
-}
-
 void AbandonOutput(OutputFile* out) {
     if (out->stream) std::fclose(out->stream);
     out->stream = nullptr;

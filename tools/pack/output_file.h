@@ -14,8 +14,6 @@ struct OutputFile {
 std::string BeginOutput(const std::string& path, OutputFile* out);
 // Appends bytes; false on a write failure.
 bool WriteOutput(OutputFile* out, const void* data, std::size_t size);
-// Appends the whole content of a file; gives the empty text, or the problem.
-std::string CopyIntoOutput(OutputFile* out, const std::string& path);
 // Closes and renames into place, or removes the temporary file on failure.
 std::string FinishOutput(OutputFile* out);
 void AbandonOutput(OutputFile* out);

@@ -14,6 +14,7 @@
 #include "tools/pack/ansi_text.h"
 #include "tools/pack/archive_survey.h"
 #include "tools/pack/language_check.h"
+#include "tools/pack/offset_shift.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pe_checksum.h"
 #include "tools/pack/shipping_checks.h"
@@ -282,10 +283,11 @@ int RunPack(PackRequest r) {
         zipTemp = MakeSiblingTempFile(r.output, "zip");
         if (zipTemp.empty()) return Report({"cannot create a temporary file beside " + r.output, PACK_EXIT_FAILED});
         r.zip.skipPaths = {zipTemp, r.output};
-        problem = ZipFolder(r.input, zipTemp, r.zip);
+        bool refused = false;
+        problem = ZipFolder(r.input, zipTemp, r.zip, &refused);
         if (!problem.empty()) {
             unlink(zipTemp.c_str());
-            return Report({problem, PACK_EXIT_FAILED});
+            return Report({problem, refused ? PACK_EXIT_BAD_INPUT : PACK_EXIT_FAILED});
         }
         archivePath = zipTemp;
     }
@@ -309,7 +311,7 @@ int RunPack(PackRequest r) {
         pack::Bytes block = pack::ConfigBlock(language, r.settings);
         if (!WriteOutput(&out, head.data(), head.size()) || !WriteOutput(&out, block.data(), block.size()))
             problem = "cannot write " + r.output;
-        if (problem.empty()) problem = CopyIntoOutput(&out, archivePath);
+        if (problem.empty()) problem = AppendArchiveAt(&out, archivePath, head.size() + block.size());
         if (problem.empty()) problem = StampPeChecksum(out.stream);
         if (problem.empty()) {
             written = static_cast<std::uint64_t>(std::ftell(out.stream));
