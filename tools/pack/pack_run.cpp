@@ -14,9 +14,11 @@
 #include "tools/pack/ansi_text.h"
 #include "tools/pack/archive_survey.h"
 #include "tools/pack/language_check.h"
+#include "tools/pack/language_edit.h"
 #include "tools/pack/offset_shift.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pe_checksum.h"
+#include "tools/pack/resource_editor.h"
 #include "tools/pack/shipping_checks.h"
 #include "archive/pe_image.h"
 
@@ -259,8 +261,7 @@ int RunPack(PackRequest r) {
     }
 
     const Branding& b = r.branding;
-    if (!b.icon.empty() || !b.versionInfo.empty() || !b.manifestLevel.empty() || !b.title.empty())
-        return Report(BadInput("--icon, --version-info, --manifest and --title are not available yet"));
+    if (std::string title = TitleProblem(b.title); !title.empty()) return Report(BadInput(title));
 
     std::string placeholder = UnknownPlaceholder(r.settings.destinationFolder);
     if (!placeholder.empty() && !r.noChecks)
@@ -275,6 +276,8 @@ int RunPack(PackRequest r) {
     if (!CheckTextOptions(&r.settings, &refusal) || !LoadStub(r.stub, &stub, &refusal) ||
         !LoadLanguage(r.language, &language, &refusal) || !ReadPassword(&r, &refusal))
         return Report(refusal);
+    if (!b.title.empty()) language = ReplaceLanguageText(language, MAIN_DIALOG_CAPTION_TEXT, b.title);
+    if (std::string branded = BrandStub(&stub, b); !branded.empty()) return Report(BadInput(branded));
 
     std::string problem;
     std::string archivePath = r.input;
