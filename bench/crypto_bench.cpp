@@ -1,6 +1,7 @@
 // WinZip AES entry decryption (AES-CTR plus HMAC-SHA1 over the data) and the
 // per-password key derivation: every path of ours (tables and plain SHA-1;
-// AES-NI with the SSSE3 schedule; AES-NI with the SHA extensions) against
+// SSSE3 vector-permute AES with either SHA-1 path; AES-NI with the SSSE3
+// schedule; AES-NI with the SHA extensions) against
 // OpenSSL in one run. Before any timing, each engine's output is checked
 // against ours for the same key and data, so a fast wrong engine cannot win.
 //
@@ -9,7 +10,8 @@
 // OpenSSL takes the fastest code its CPU has, so the run is repeated with
 // parts of its capability vector (OPENSSL_ia32cap) switched off, each the
 // peer of one of our paths: "~0x200000000000000" clears AES-NI
-// (CPUID.1:ECX bit 25), the peer of our table-driven AES; ":~0x20000000"
+// (CPUID.1:ECX bit 25), the peer of our vector-permute AES (OpenSSL then
+// takes its own on SSSE3); ":~0x20000000"
 // clears the SHA extensions (CPUID.7:EBX bit 29), the peer of our SSSE3
 // schedule. The program runs itself again with each, in turn (it may also
 // be started with one); the peer is then named "openssl[<mask>]". Where
@@ -153,9 +155,11 @@ struct OurPath {
 };
 const OurPath OUR_PATHS[] = {
     {"zelto-tables", 0},
-    // A CPU with the SHA extensions but no AES-NI does not exist; this path
-    // is the like-for-like peer of OpenSSL with only its AES-NI switched off.
-    {"zelto-tables-shani", CPU_SHA1_SHANI},
+    // SSSE3 without AES-NI: the vector-permute AES. A CPU with the SHA
+    // extensions but no AES-NI does not exist; that path is the
+    // like-for-like peer of OpenSSL with only its AES-NI switched off.
+    {"zelto-vperm-ssse3", CPU_AES_VPERM | CPU_SHA1_SSSE3},
+    {"zelto-vperm-shani", CPU_AES_VPERM | CPU_SHA1_SHANI},
     {"zelto-aesni-ssse3", CPU_AES_NI | CPU_SHA1_SSSE3},
     {"zelto-aesni-shani", CPU_AES_NI | CPU_SHA1_SHANI},
 };
@@ -282,10 +286,13 @@ int main(int argc, char** argv) {
         // time (a speed ratio of at least 1 / 1.2).
         const bool ni = (path.features & CPU_AESNI) != 0;
         const bool shaNi = (path.features & CPU_SHA) != 0;
-        const char* aesTarget = peer == "openssl" && ni                         ? "0.8"
-                                : peerWithoutSha && ni && !shaNi                ? "0.8"
-                                : peerWithoutAesNi && !ni && path.features != 0 ? "0.9"
-                                                                                : "-";
+        // OpenSSL without AES-NI still hashes with the SHA extensions where the CPU has them.
+        const bool sameSha = shaNi == ((DetectedCpuFeatures() & CPU_SHA) != 0);
+        const bool vperm = !ni && (path.features & CPU_SSSE3) != 0;
+        const char* aesTarget = peer == "openssl" && ni                 ? "0.8"
+                                : peerWithoutSha && ni && !shaNi        ? "0.8"
+                                : peerWithoutAesNi && vperm && sameSha ? "0.9"
+                                                                        : "-";
         const char* kdfTarget = peer != "zelto-tables" && path.features != 0 ? "0.83" : "-";
         const std::string label = std::string(path.name + 6) + " vs " + peerLabel;
         collector.PrintRatio("aes256-entry " + label, aes + path.name, aes + peer, aesTarget);

@@ -17,6 +17,7 @@ constexpr std::uint32_t CPU_ALL_FEATURES = 0xFFFFFFFFu;
 // What each fast path needs, all bits together.
 constexpr std::uint32_t CPU_CRC32_CLMUL = CPU_SSE2 | CPU_PCLMUL;
 constexpr std::uint32_t CPU_AES_NI = CPU_SSE2 | CPU_AESNI;
+constexpr std::uint32_t CPU_AES_VPERM = CPU_SSE2 | CPU_SSSE3;
 constexpr std::uint32_t CPU_SHA1_SSSE3 = CPU_SSE2 | CPU_SSSE3;
 constexpr std::uint32_t CPU_SHA1_SHANI = CPU_SSE2 | CPU_SSSE3 | CPU_SSE41 | CPU_SHA;
 

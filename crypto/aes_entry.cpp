@@ -30,18 +30,21 @@ int AesEntryInit(std::uint32_t mode, const std::uint8_t* password, std::uint32_t
 }
 
 // The rest of a started key-stream block first; then whole blocks on AES-NI
-// where the CPU has it, which leaves the context as the loop below would
-// (block used up, last counter and key stream kept); then the loop, block
-// by block, for the remaining bytes or for every byte on other CPUs.
+// where the CPU has it, else on SSSE3, which leaves the context as the loop
+// below would (block used up, last counter and key stream kept); then the
+// loop, block by block, for the remaining bytes or for every byte on other CPUs.
 void AesCtrXor(AesEntryContext* context, std::uint8_t* bytes, std::uint32_t count) {
-    if (count >= AES_BLOCK_SIZE && CpuHas(CPU_AES_NI) && context->keySchedule.ready) {
+    const auto wholeBlocks = CpuHas(CPU_AES_NI)      ? AesCtrBlocksNi
+                             : CpuHas(CPU_AES_VPERM) ? AesCtrBlocksVperm
+                                                     : nullptr;
+    if (count >= AES_BLOCK_SIZE && wholeBlocks != nullptr && context->keySchedule.ready) {
         while (count > 0 && context->keyStreamPosition < AES_BLOCK_SIZE) {
             *bytes++ ^= context->keyStreamBlock[context->keyStreamPosition++];
             --count;
         }
         const std::uint32_t blocks = count / AES_BLOCK_SIZE;
-        AesCtrBlocksNi(&context->keySchedule, context->counterBlock, bytes, blocks,
-                       context->keyStreamBlock);
+        wholeBlocks(&context->keySchedule, context->counterBlock, bytes, blocks,
+                    context->keyStreamBlock);
         bytes += blocks * AES_BLOCK_SIZE;
         count -= blocks * AES_BLOCK_SIZE;
     }

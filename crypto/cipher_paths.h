@@ -15,6 +15,10 @@
 // CPU_AES_NI and a ready schedule.
 void AesCtrBlocksNi(const AesKeySchedule* schedule, std::uint8_t counter[AES_BLOCK_SIZE],
                     std::uint8_t* bytes, std::size_t blocks, std::uint8_t lastStream[AES_BLOCK_SIZE]);
+// The same on SSSE3 byte shuffles (vector-permute AES), for CPUs without
+// AES-NI. Needs CPU_AES_VPERM and a ready schedule.
+void AesCtrBlocksVperm(const AesKeySchedule* schedule, std::uint8_t counter[AES_BLOCK_SIZE],
+                       std::uint8_t* bytes, std::size_t blocks, std::uint8_t lastStream[AES_BLOCK_SIZE]);
 
 // The SHA-1 compression function over `count` 64-byte blocks, chosen by
 // the CPU: SHA extensions, else the SSSE3 message schedule, else plain C.

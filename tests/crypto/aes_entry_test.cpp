@@ -1,6 +1,7 @@
 // WinZip AES entries: known answers made by 7-Zip for the three strengths,
 // the counter's carry, and the set-up's refusals. Counter mode runs once
-// block by block on the tables and once on AES-NI where the CPU has it.
+// block by block on the tables, once on AES-NI and once on SSSE3 where the
+// CPU has them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,7 +171,8 @@ TEST_P(AesEntryPaths, KeyStreamInAnyPiecesIsThatOfTheTables) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AesEntryPaths,
-                         testing::Values(CpuPath{"Tables", 0}, CpuPath{"AesNi", CPU_AES_NI}),
+                         testing::Values(CpuPath{"Tables", 0}, CpuPath{"AesNi", CPU_AES_NI},
+                                         CpuPath{"VectorPermute", CPU_AES_VPERM}),
                          CpuPathName);
 
 }  // namespace
