@@ -173,8 +173,6 @@ ZELTO_VPERM void PrepareKeys(const AesKeySchedule* schedule, __m128i* keys) {
     keys[rounds] = _mm_shuffle_epi8(last, Load(&LAYOUT.toLayout[rounds % 4]));
 }
 
-// N blocks side by side: the lookups of one block wait on each other, those
-// of different blocks do not.
 template <int N>
 ZELTO_VPERM void EncryptBlocks(const __m128i* keys, std::uint32_t rounds, __m128i* block) {
 #pragma GCC unroll 4
@@ -204,32 +202,10 @@ ZELTO_VPERM void EncryptBlocks(const __m128i* keys, std::uint32_t rounds, __m128
     }
 }
 
-template <int N>
-ZELTO_VPERM void CtrGroup(const __m128i* keys, std::uint32_t rounds, __m128i& counter,
-                          std::uint8_t* bytes, __m128i& lastStream) {
-    const __m128i one = _mm_set_epi32(0, 0, 0, 1);
-    __m128i block[N];
-#pragma GCC unroll 4
-    for (int b = 0; b < N; ++b) {
-        counter = _mm_add_epi64(counter, one);
-        block[b] = counter;
-    }
-    EncryptBlocks<N>(keys, rounds, block);
-#pragma GCC unroll 4
-    for (int b = 0; b < N; ++b) {
-        __m128i* at = reinterpret_cast<__m128i*>(bytes + 16 * b);
-        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), block[b]));
-    }
-    lastStream = block[N - 1];
-}
-
-// Several blocks side by side keep the shuffle unit busy; the 32-bit target
-// has only eight XMM registers, where more blocks only spill.
-#if defined(__x86_64__)
+// Several blocks side by side keep the shuffle unit busy: the lookups of
+// one block wait on each other, those of different blocks do not. Even on
+// the 32-bit target with its eight XMM registers four blocks beat two.
 constexpr int VPERM_PARALLEL_BLOCKS = 4;
-#else
-constexpr int VPERM_PARALLEL_BLOCKS = 2;
-#endif
 
 }  // namespace
 
@@ -241,17 +217,27 @@ void AesCtrBlocksVperm(const AesKeySchedule* schedule, std::uint8_t counter[AES_
     __m128i keys[AES_MAX_ROUND_KEY_WORDS / 4];
     PrepareKeys(schedule, keys);
     const std::uint32_t rounds = schedule->rounds;
+    const __m128i one = _mm_set_epi32(0, 0, 0, 1);
     __m128i count = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counter));
     __m128i last = _mm_setzero_si128();
-    while (blocks >= VPERM_PARALLEL_BLOCKS) {
-        CtrGroup<VPERM_PARALLEL_BLOCKS>(keys, rounds, count, bytes, last);
-        bytes += VPERM_PARALLEL_BLOCKS * AES_BLOCK_SIZE;
-        blocks -= VPERM_PARALLEL_BLOCKS;
-    }
+    // A last group of fewer blocks is encrypted whole and only its first
+    // blocks used: one copy of the rounds in the code, not two.
     while (blocks > 0) {
-        CtrGroup<1>(keys, rounds, count, bytes, last);
-        bytes += AES_BLOCK_SIZE;
-        --blocks;
+        const std::size_t used = blocks < VPERM_PARALLEL_BLOCKS ? blocks : VPERM_PARALLEL_BLOCKS;
+        __m128i counters[VPERM_PARALLEL_BLOCKS], block[VPERM_PARALLEL_BLOCKS];
+        for (int b = 0; b < VPERM_PARALLEL_BLOCKS; ++b) {
+            count = _mm_add_epi64(count, one);
+            counters[b] = block[b] = count;
+        }
+        EncryptBlocks<VPERM_PARALLEL_BLOCKS>(keys, rounds, block);
+        for (std::size_t b = 0; b < used; ++b) {
+            __m128i* at = reinterpret_cast<__m128i*>(bytes + AES_BLOCK_SIZE * b);
+            _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), block[b]));
+        }
+        count = counters[used - 1];
+        last = block[used - 1];
+        bytes += AES_BLOCK_SIZE * used;
+        blocks -= used;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(counter), count);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lastStream), last);
