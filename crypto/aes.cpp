@@ -17,7 +17,8 @@
 // stored in the executable.
 //
 // Where the CPU has AES-NI, counter mode runs on it instead
-// (crypto/aes_ni.cpp), over this same key schedule.
+// (crypto/aes_ni.cpp), else on SSSE3 where it has that (crypto/aes_vperm.cpp),
+// both over this same key schedule; these tables are the last fallback.
 #include "crypto/cipher_primitives.h"
 
 namespace {
