@@ -175,12 +175,10 @@ ZELTO_VPERM void PrepareKeys(const AesKeySchedule* schedule, __m128i* keys) {
 
 template <int N>
 ZELTO_VPERM void EncryptBlocks(const __m128i* keys, std::uint32_t rounds, __m128i* block) {
-#pragma GCC unroll 4
     for (int b = 0; b < N; ++b) block[b] = _mm_xor_si128(ToBasis(block[b]), keys[0]);
     for (std::uint32_t r = 1; r < rounds; ++r) {
         const __m128i forward = Load(&LAYOUT.forward[r % 4]);
         const __m128i backward = Load(&LAYOUT.backward[r % 4]);
-#pragma GCC unroll 4
         for (int b = 0; b < N; ++b) {
             __m128i io, jo;
             InverseIndices(block[b], io, jo);
@@ -193,7 +191,6 @@ ZELTO_VPERM void EncryptBlocks(const __m128i* keys, std::uint32_t rounds, __m128
         }
     }
     const __m128i toStandard = Load(&LAYOUT.fromLayout[rounds % 4]);
-#pragma GCC unroll 4
     for (int b = 0; b < N; ++b) {
         __m128i io, jo;
         InverseIndices(block[b], io, jo);
