@@ -70,29 +70,32 @@ constexpr ByteMove SHIFT_ROWS = MakeShiftRows();
 constexpr ByteMove COLUMN_ROTATION = MakeColumnRotation();
 
 // For each layout r mod 4 (state held as SR^-r of the true state):
-// `toLayout` moves true bytes into the layout (round keys), `fromLayout`
-// back (the output), and `forward` / `backward` are the column rotation by
-// one and by three as seen in the layout.
+// `shiftRows` is SR^r, which moves the layout's bytes back to the true
+// order (the output); SR^-r, into the layout (round keys), is entry
+// (4 - r) mod 4. `forward` / `backward` are the column rotation by one and
+// by three as seen in the layout.
 struct LayoutMoves {
-    ByteMove toLayout[4];
-    ByteMove fromLayout[4];
+    ByteMove shiftRows[4];
     ByteMove forward[4];
     ByteMove backward[4];
 };
 
+constexpr int ToLayout(std::uint32_t r) { return static_cast<int>((4 - r % 4) % 4); }
+
 constexpr LayoutMoves MakeLayoutMoves() {
     LayoutMoves l{};
+    for (int r = 0; r < 4; ++r) l.shiftRows[r] = Power(SHIFT_ROWS, r);
     for (int r = 0; r < 4; ++r) {
-        l.fromLayout[r] = Power(SHIFT_ROWS, r);
-        l.toLayout[r] = Power(SHIFT_ROWS, (4 - r) % 4);
-        l.forward[r] = Then(Then(l.fromLayout[r], COLUMN_ROTATION), l.toLayout[r]);
-        l.backward[r] = Then(Then(l.fromLayout[r], Power(COLUMN_ROTATION, 3)), l.toLayout[r]);
+        const ByteMove& fromLayout = l.shiftRows[r];
+        const ByteMove& toLayout = l.shiftRows[ToLayout(r)];
+        l.forward[r] = Then(Then(fromLayout, COLUMN_ROTATION), toLayout);
+        l.backward[r] = Then(Then(fromLayout, Power(COLUMN_ROTATION, 3)), toLayout);
     }
     return l;
 }
 
 alignas(16) constexpr LayoutMoves LAYOUT = MakeLayoutMoves();
-static_assert(LAYOUT.fromLayout[1].index[1] == 5 && LAYOUT.toLayout[1].index[1] == 13,
+static_assert(LAYOUT.shiftRows[1].index[1] == 5 && LAYOUT.shiftRows[ToLayout(1)].index[1] == 13,
               "ShiftRows moves row 1 left by one column");
 
 // Two 16-entry tables, by low and by high nibble; their XOR is the result.
@@ -166,11 +169,11 @@ ZELTO_VPERM void PrepareKeys(const AesKeySchedule* schedule, __m128i* keys) {
     const __m128i constantInBasis = _mm_set1_epi8(static_cast<char>(SBOX_CONSTANT_IN_BASIS));
     for (std::uint32_t r = 1; r < rounds; ++r) {
         const __m128i key = _mm_xor_si128(ToBasis(_mm_loadu_si128(standard + r)), constantInBasis);
-        keys[r] = _mm_shuffle_epi8(key, Load(&LAYOUT.toLayout[r % 4]));
+        keys[r] = _mm_shuffle_epi8(key, Load(&LAYOUT.shiftRows[ToLayout(r)]));
     }
     const __m128i last = _mm_xor_si128(_mm_loadu_si128(standard + rounds),
                                        _mm_set1_epi8(static_cast<char>(SBOX_CONSTANT)));
-    keys[rounds] = _mm_shuffle_epi8(last, Load(&LAYOUT.toLayout[rounds % 4]));
+    keys[rounds] = _mm_shuffle_epi8(last, Load(&LAYOUT.shiftRows[ToLayout(rounds)]));
 }
 
 template <int N>
@@ -190,7 +193,7 @@ ZELTO_VPERM void EncryptBlocks(const __m128i* keys, std::uint32_t rounds, __m128
             block[b] = _mm_xor_si128(_mm_xor_si128(u, _mm_shuffle_epi8(t, forward)), keys[r]);
         }
     }
-    const __m128i toStandard = Load(&LAYOUT.fromLayout[rounds % 4]);
+    const __m128i toStandard = Load(&LAYOUT.shiftRows[rounds % 4]);
     for (int b = 0; b < N; ++b) {
         __m128i io, jo;
         InverseIndices(block[b], io, jo);
