@@ -11,7 +11,7 @@
 #include "archive/entry_list.h"
 #include "archive/zip_format.h"
 #include "paths/bounded_text.h"
-#include "paths/path_normalisation.h"
+#include "paths/path_containment.h"
 #include "paths/path_utils.h"
 #include "paths/utf8_text.h"
 
@@ -121,22 +121,26 @@ void CleanEntryName(char* name, std::uint32_t capacity) {
 }
 
 bool IsRefusedEntryName(const char* name) {
-    if (std::strchr(name, ':') != nullptr) return true;
-    char normalised[PATH_CAPACITY];
-    return !NormalisePath(name, normalised, sizeof normalised);
+    for (const char* start = name;; ++start) {
+        const char* end = start;
+        bool dotsAndSpaces = true;
+        for (; *end != '\0' && *end != '\\'; ++end) {
+            if (*end == ':') return true;
+            if (*end != '.' && *end != ' ') dotsAndSpaces = false;
+        }
+        std::size_t length = static_cast<std::size_t>(end - start);
+        // '.' the platform takes away; an empty component is a doubled separator.
+        bool currentFolder = length == 1 && *start == '.';
+        if (length > 0 && dotsAndSpaces && !currentFolder) return true;
+        if (*end == '\0') return false;
+        if (length > 0 && (end[-1] == '.' || end[-1] == ' ') && !currentFolder) return true;
+        start = end;
+    }
 }
 
 bool ResolveEntryTarget(ArchiveContext* archive, const EntryRecord* entry, char* target,
                         std::uint32_t capacity) {
     if (IsRefusedEntryName(entry->name)) return false;
-    char resolved[PATH_CAPACITY];
-    bool isFolder = (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) != 0;
-    if (!ResolveContainedPath(archive->destination, target, isFolder, resolved, sizeof resolved))
-        return false;
-    // A folder's target keeps the separator it ended in.
-    std::size_t length = std::strlen(target);
-    if (length > 0 && target[length - 1] == '\\' && AppendSeparator(resolved) == nullptr) return false;
-    if (std::strlen(resolved) >= capacity) return false;
-    CopyText(target, capacity, resolved);
-    return true;
+    // The resolution keeps a folder target's closing separator.
+    return ResolveContainedPath(archive->destination, target, target, capacity);
 }

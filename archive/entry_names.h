@@ -31,16 +31,19 @@ bool IsForbiddenNameCharacter(char c);
 void ReplaceForbiddenCharacters(char* text);
 
 // True for a cleaned name that must not reach the platform at all: a ':'
-// anywhere (a drive or an alternate data stream), or a component made only
-// of dots and spaces ('...', '.. '), which the platform reads as a parent
-// in one place and as a name in another.
+// anywhere (a drive or an alternate data stream), a component made only of
+// dots and spaces other than '.' ('...', '.. '), which the platform reads
+// as a parent in one place and as a name in another, or a folder component
+// ending in a dot or a space ('a. \x'), which the platform trims when it
+// makes the folder and not when it opens a path through it. (A file name's
+// own trailing dots and spaces the platform trims alike everywhere.)
 bool IsRefusedEntryName(const char* name);
 
 // Checks the entry's name and its target (built by BuildTargetPath) before
 // anything is created for it, and rewrites target into its resolved form,
 // the one the platform will act on. False when the name is refused or the
-// resolved target is not inside the resolved destination (a folder entry
-// may be the destination itself) or names a device; target is then left
+// resolved target is not inside the resolved destination or names a
+// device; target is then left
 // as it was and nothing may be created, replaced or deleted for the entry.
 bool ResolveEntryTarget(ArchiveContext* archive, const EntryRecord* entry, char* target,
                         std::uint32_t capacity);

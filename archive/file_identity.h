@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "archive/file_access.h"
+
 // The volume and the file's number on it (the volume serial and file index
 // on win32, st_dev and st_ino on posix).
 struct FileIdentity {
@@ -17,5 +19,6 @@ inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 }
 
 // False when nothing exists at the path or it cannot be queried. Opens the
-// path for no access at all, so it neither changes nor locks the file.
+// path for reading, shared as the archive itself is opened, and changes
+// nothing.
 bool GetPathIdentity(const char* path, FileIdentity* out);

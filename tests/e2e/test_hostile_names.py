@@ -4,7 +4,9 @@ with exit code 4 or lands inside the destination as normalisation makes it,
 and a listing of the whole tree around the destination, of the wine
 prefix's drive and of the two files that COM1 and LPT1 are mapped to in
 that prefix shows nothing new outside the destination. The names come from
-Python's zipfile and from headers written field by field. zelto-unpack also
+Python's zipfile and from headers written field by field. ("a. \\x" is
+refused too: the platform trims a folder's trailing dot and space when it
+makes the folder, not when it opens a path through it.) zelto-unpack also
 prints a name's control characters as escapes, never raw."""
 import os
 import shutil
@@ -34,7 +36,7 @@ CASES = [
     ("sub/lpt1.txt", None, "zipfile"),
     ("C:x", None, "zipfile"),
     ("\\\\?\\C:\\x", None, "zipfile"),
-    ("a. \\x", "a/x", "raw"),
+    ("a. \\x", None, "raw"),
     ("x\\..\\..\\y", "x/y", "zipfile"),
     ("\\\\.\\x", "x", "zipfile"),
 ]

@@ -29,7 +29,8 @@ TEST_F(ExtractTest, HostileNamesAreRefusedOrLandInside) {
         {"...\\x", nullptr},       {".. \\x", nullptr},    {"x:stream", nullptr}, {"CON", nullptr},
         {"con.txt", nullptr},      {"aux.c", nullptr},     {"COM1.log", nullptr}, {"NUL .txt", nullptr},
         {"sub\\lpt1\\f", nullptr}, {"C:x", nullptr},       {"\\\\?\\C:\\x", nullptr},
-        {"a. \\x", "a/x"},         {"x\\..\\..\\y", "x/y"}, {"\\\\.\\x", "x"},    {"../../up.txt", "up.txt"},
+        {"a. \\x", nullptr},       {"a\\. \\x", nullptr},  {"x\\..\\..\\y", "x/y"}, {"\\\\.\\x", "x"},
+        {"../../up.txt", "up.txt"}, {"a\\.\\b", "a/b"},     {"file. ", "file"},
     };
     // Deep enough that a name climbing out still lands below root_.
     out_ = root_ / "one" / "two" / "out";
