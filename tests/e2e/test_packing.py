@@ -5,6 +5,7 @@ from the executable's start so zipinfo and unzip read it without a warning
 followed to files and refused to folders or to nothing."""
 import os
 import random
+import struct
 import subprocess
 import time
 import unittest
@@ -118,6 +119,22 @@ class Packing(unittest.TestCase):
                 tested = subprocess.run([zelto.UNPACK, "test", "--password", "pw", path], capture_output=True,
                                         text=True, timeout=120)
                 self.assertEqual(0, tested.returncode, tested.stderr)
+
+    def test_zip64_input_is_moved_too(self):
+        # Past 65,535 entries zipfile writes the Zip64 end records.
+        zipped = os.path.join(self.work, "many.zip")
+        with zipfile.ZipFile(zipped, "w") as z:
+            for i in range(65536):
+                z.writestr("f/%05d" % i, b"")
+        path = self.packed(source=zipped, out="many.exe")
+        self.assert_peers_read_it_cleanly(path)
+        with open(path, "rb") as f:
+            image = f.read()
+        locator = image.rindex(b"PK\x06\x07")
+        (zip64_end,) = struct.unpack_from("<Q", image, locator + 8)
+        self.assertEqual(b"PK\x06\x06", image[zip64_end:zip64_end + 4])
+        (directory,) = struct.unpack_from("<Q", image, zip64_end + 48)
+        self.assertEqual(b"PK\x01\x02", image[directory:directory + 4])
 
     def test_links_in_the_input(self):
         target = os.path.join(self.work, "outside.txt")
