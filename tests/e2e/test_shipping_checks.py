@@ -87,6 +87,8 @@ class ShippingChecks(unittest.TestCase):
              "the entry secret.bin is encrypted in a way the stub cannot decrypt (use AES or ZipCrypto)"),
             ("case", self.fixture("case.zip", ["docs/README.txt", "docs/readme.txt"]), [],
              "the entries docs\\README.txt and docs\\readme.txt are one file on Windows, which ignores case"),
+            ("case beyond ASCII", self.fixture("umlaut.zip", ["Ärger.txt", "ärger.txt"]), [],
+             "the entries Ärger.txt and ärger.txt are one file on Windows, which ignores case"),
             ("file where a folder goes", self.fixture("folder.zip", ["Tools", "tools/run.exe"]), [],
              "the entry Tools is a file where tools\\run.exe needs a folder"),
             ("device", self.fixture("con.zip", ["ok.txt", "CON.txt"]), [],

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/little_endian.h"
+#include "paths/utf8_text.h"
 
 namespace {
 
@@ -302,25 +303,9 @@ Bytes VersionNode(const std::u16string& key, const Bytes& value, std::uint32_t v
 }
 
 std::u16string Utf16(const std::string& utf8) {
-    std::u16string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        std::uint32_t cp = c;
-        std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (n > 1) {
-            cp = c & (0xFF >> (n + 1));
-            for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
+    std::vector<char16_t> units(utf8.size() + 1);
+    Utf8ToUtf16(utf8.c_str(), units.data(), units.size());
+    return std::u16string(units.data());
 }
 
 // "1.2.3.4" (missing parts 0) as the two 32-bit halves; false when not numbers.
