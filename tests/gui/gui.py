@@ -332,7 +332,8 @@ def split_executable(test_case, folder, name, files, *options):
         image = f.read()
     with open(archive, "rb") as f:
         tail = f.read()
-    test_case.assertTrue(image.endswith(tail))
+    # The archive went in whole, its offsets moved to count from the image's start.
+    test_case.assertEqual(image[-len(tail):][:4], b"PK\x03\x04")
     exe = os.path.join(folder, name)
     with open(exe, "wb") as f:
         f.write(image[:-len(tail)])

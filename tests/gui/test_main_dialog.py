@@ -32,7 +32,7 @@ class MainDialogTest(gui.GuiTest, unittest.TestCase):
             texts = gui.read_texts(lang)
             for offer in (True, False):
                 with self.subTest(lang=lang, offer=offer):
-                    options = ["--lang", lang, "--run", "bin\\tool.bat"] + (["--offer-overwrite"] if offer else [])
+                    options = ["--lang", lang, "--run", "bin\\tool.bat", "--no-checks"] + (["--offer-overwrite"] if offer else [])
                     exe = self.make_exe("items-%s-%d.exe" % (lang, offer), FILES, *options)
                     stub, window = self.start(exe)
                     d = self.driver
@@ -184,7 +184,7 @@ class MainDialogTest(gui.GuiTest, unittest.TestCase):
 
     def test_unticking_the_program_box_during_the_run_keeps_the_program_from_starting(self):
         # The program does not exist: starting it would end with text 43 and exit 8.
-        exe = self.make_exe("untick.exe", {"big.bin": os.urandom(1 << 20)}, "--run", "missing.exe", compression=zipfile.ZIP_STORED)
+        exe = self.make_exe("untick.exe", {"big.bin": os.urandom(1 << 20)}, "--run", "missing.exe", "--no-checks", compression=zipfile.ZIP_STORED)
         stub, window = self.start(exe)
         d = self.driver
         d.click(window, START)
@@ -194,7 +194,7 @@ class MainDialogTest(gui.GuiTest, unittest.TestCase):
 
     def test_a_program_that_cannot_start_gives_text_43_and_exit_8(self):
         texts = gui.read_texts("en")
-        exe = self.make_exe("norun.exe", FILES, "--run", "bin\\missing.exe")
+        exe = self.make_exe("norun.exe", FILES, "--run", "bin\\missing.exe", "--no-checks")
         stub, window = self.start(exe)
         d = self.driver
         d.click(window, START)

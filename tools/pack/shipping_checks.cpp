@@ -8,6 +8,7 @@
 
 #include "crypto/decryption.h"
 #include "paths/bounded_text.h"
+#include "paths/path_normalisation.h"
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
 
@@ -64,24 +65,13 @@ bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
     return Upper(text.substr(0, std::strlen(prefix))) == Upper(prefix);
 }
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, alone or before an extension,
-// trailing blanks and dots ignored, as Windows reads a name.
-// Gives the device's name, or the empty text.
+// The device a reserved name stands for, by the engine's own rule, as the
+// name is shown: its part before an extension, trailing blanks dropped.
 std::string ReservedDeviceName(const std::string& component) {
+    if (!IsReservedDeviceName(component.c_str(), component.size())) return "";
     std::string base = Upper(component.substr(0, component.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return base;
-    bool numbered = base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-                    base[3] >= '1' && base[3] <= '9';
-    return numbered ? base : "";
-}
-
-// Characters as Windows counts them: a UTF-8 sequence is one.
-std::size_t CharacterCount(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
-    return count;
+    return base;
 }
 
 // The length in bytes of the destination on the machine that runs the
