@@ -20,8 +20,10 @@ import zelto
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Per locale: the environment wine starts in, and the pages it then reports.
+# Each is a UTF-8 locale on the Linux side, so wine reads the command line's
+# arguments as UTF-8.
 LOCALES = {
-    "default": ({}, (1252, 437)),
+    "default": ({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}, (1252, 437)),
     "ru": ({"LANG": "ru_RU.UTF-8", "LC_ALL": "ru_RU.UTF-8"}, (1251, 866)),
     "ja": ({"LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"}, (932, 932)),
 }
@@ -182,7 +184,12 @@ class Scripts(unittest.TestCase):
         for locale in LOCALES:
             for what, path, expected in self.archives(locale):
                 with self.subTest(locale=locale, archive=what, way="zelto-unpack.exe"):
-                    out = self.fresh("unpack-" + locale + "-" + what)
+                    # Arguments beyond the ANSI page reach it whole, and it lists in UTF-8.
+                    out = self.fresh("unpack-" + locale + "-" + what, "вывод 出力 😀")
+                    listing = zelto.run_wine([zelto.UNPACK_EXE, "list", zelto.windows_path(path)], env=self.env(locale))
+                    self.assertEqual(listing.returncode, 0, listing.stderr)
+                    for name in expected:
+                        self.assertIn(" " + name.replace("/", "\\") + "\r\n", listing.stdout.decode("utf-8"))
                     done = zelto.run_wine([zelto.UNPACK_EXE, "extract", "-d", zelto.windows_path(out),
                                            zelto.windows_path(path)], env=self.env(locale))
                     self.assertEqual(done.returncode, 0, done.stderr)

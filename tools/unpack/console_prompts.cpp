@@ -12,11 +12,11 @@ int ConsoleAskForVolume(std::uint32_t, char* buffer, std::uint32_t, std::int32_t
     char shown[PATH_CAPACITY];
     ToHostPath(buffer, shown, sizeof shown);
     if (volume < 0)
-        std::fprintf(stderr, "The last volume of the archive (%s) is needed.\n", shown);
+        PrintTo(stderr, "The last volume of the archive (%s) is needed.\n", shown);
     else
-        std::fprintf(stderr, "Volume %d of the archive is needed (%s).\n", static_cast<int>(volume),
+        PrintTo(stderr, "Volume %d of the archive is needed (%s).\n", static_cast<int>(volume),
                      shown);
-    std::fprintf(stderr, "Folder or drive that holds it (empty line to cancel): ");
+    PrintTo(stderr, "Folder or drive that holds it (empty line to cancel): ");
     std::fflush(stderr);
     char answer[PATH_CAPACITY];
     if (!ReadInputLine(answer, sizeof answer, true) || answer[0] == '\0') return 0;
@@ -46,6 +46,6 @@ const char* ResultMeaning(ResultCode code) {
 
 void ReportResultFailure(ResultCode code) {
     const char* name = ResultCodeName(code);
-    std::fprintf(stderr, "zelto-unpack: %s (%d): %s\n", name != nullptr ? name : "unknown code",
+    PrintTo(stderr, "zelto-unpack: %s (%d): %s\n", name != nullptr ? name : "unknown code",
                  static_cast<int>(code), ResultMeaning(code));
 }

@@ -80,7 +80,7 @@ int OnFileStarting(std::uint32_t, const char* name, const char*) {
     display.passwordRequestsForEntry = 0;
     ++display.started;
     if (display.showProgress) {
-        std::fprintf(stdout, "  %s: %s", Verb(), display.currentName);
+        PrintTo(stdout, "  %s: %s", Verb(), display.currentName);
         std::fflush(stdout);
         display.lineOpen = true;
     }
@@ -89,7 +89,7 @@ int OnFileStarting(std::uint32_t, const char* name, const char*) {
 
 int OnFileProgress(std::uint32_t, std::uint32_t percent, std::uint32_t) {
     if (display.showProgress) {
-        std::fprintf(stdout, "\r  %s: %s %3u%%", Verb(), display.currentName, percent);
+        PrintTo(stdout, "\r  %s: %s %3u%%", Verb(), display.currentName, percent);
         std::fflush(stdout);
         display.lineOpen = true;
     }
@@ -99,7 +99,7 @@ int OnFileProgress(std::uint32_t, std::uint32_t percent, std::uint32_t) {
 int SkipExisting() {
     ++display.skipped;
     EndProgressLine();
-    std::fprintf(stderr, "zelto-unpack: %s exists, skipped (--overwrite replaces it)\n",
+    PrintTo(stderr, "zelto-unpack: %s exists, skipped (--overwrite replaces it)\n",
                  display.currentName);
     return SKIP_FILE;
 }
@@ -109,7 +109,7 @@ int OnConfirmOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) {
     if (display.options->existing == ExistingFiles::Skip || !display.canAsk) return SkipExisting();
     EndProgressLine();
     for (;;) {
-        std::fprintf(stderr, "replace %s? [y]es, [n]o, [A]ll, [q]uit: ", display.currentName);
+        PrintTo(stderr, "replace %s? [y]es, [n]o, [A]ll, [q]uit: ", display.currentName);
         std::fflush(stderr);
         char answer[16];
         if (!ReadInputLine(answer, sizeof answer, true)) return CANCEL_RUN;
@@ -149,9 +149,9 @@ int OnAskForPassword(std::uint32_t, const char* previousAnswer, char* answer, co
     DisplayName(name, shownName, sizeof shownName);
     // The previous answer is empty after an empty password failed.
     if (previousAnswer[0] != '\0' || display.passwordRequestsForEntry > 1) {
-        std::fprintf(stderr, "wrong password for %s\n", shownName);
+        PrintTo(stderr, "wrong password for %s\n", shownName);
     }
-    std::fprintf(stderr, "password for %s: ", shownName);
+    PrintTo(stderr, "password for %s: ", shownName);
     std::fflush(stderr);
     char typed[PATH_CAPACITY];
     const bool gotLine = ReadInputLine(typed, sizeof typed, false);
@@ -200,7 +200,7 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
         } else if (std::strcmp(arg, "--password-file") == 0) {
             std::FILE* file = std::fopen(argv[++i], "rb");
             if (file == nullptr) {
-                std::fprintf(stderr, "zelto-unpack: cannot read the password file %s\n", argv[i]);
+                PrintTo(stderr, "zelto-unpack: cannot read the password file %s\n", argv[i]);
                 return EXIT_USAGE;
             }
             options->password = ReadPasswordLine(file);
@@ -216,7 +216,7 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
     }
     if (options->archive == nullptr) return UsageMistake("no archive given");
     if (options->password.size() >= PATH_CAPACITY) {
-        std::fprintf(stderr, "zelto-unpack: the password is longer than %u characters\n",
+        PrintTo(stderr, "zelto-unpack: the password is longer than %u characters\n",
                      static_cast<unsigned>(PATH_CAPACITY - 1));
         return EXIT_USAGE;
     }
@@ -227,9 +227,10 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
 // compares like with like.
 bool EnginePathOf(const char* hostPath, char* out, std::size_t capacity) {
     std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(hostPath, error);
+    // UTF-8 both ways: a narrow path would be read in the ANSI page on win32.
+    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(hostPath), error);
     if (error) return false;
-    std::string text = absolute.lexically_normal().string();
+    std::string text = absolute.lexically_normal().u8string();
     if (text.size() >= capacity) return false;
     ToEnginePath(text.c_str(), out, capacity);
     return true;
@@ -242,7 +243,7 @@ void ReportFailure(ResultCode code) {
         return;
     }
     const char* name = ResultCodeName(code);
-    std::fprintf(stderr, "zelto-unpack: %s: %s (%d): %s\n", display.currentName,
+    PrintTo(stderr, "zelto-unpack: %s: %s (%d): %s\n", display.currentName,
                  name != nullptr ? name : "unknown code", static_cast<int>(code), ResultMeaning(code));
 }
 
@@ -273,7 +274,7 @@ int RunExtractCommand(int argc, char** argv, bool testOnly) {
     char destination[PATH_CAPACITY];
     if (!EnginePathOf(options.archive, archivePath, sizeof archivePath) ||
         !EnginePathOf(options.destination, destination, sizeof destination)) {
-        std::fprintf(stderr, "zelto-unpack: path too long\n");
+        PrintTo(stderr, "zelto-unpack: path too long\n");
         return static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
     }
 
@@ -316,9 +317,9 @@ int RunExtractCommand(int argc, char** argv, bool testOnly) {
         ReportFailure(code);
     } else {
         std::uint32_t done = display.started - display.skipped;
-        std::fprintf(stdout, "%u %s %s", static_cast<unsigned>(done), done == 1 ? "entry" : "entries",
+        PrintTo(stdout, "%u %s %s", static_cast<unsigned>(done), done == 1 ? "entry" : "entries",
                      testOnly ? "tested, no errors" : "extracted");
-        if (display.skipped > 0) std::fprintf(stdout, ", %u skipped", static_cast<unsigned>(display.skipped));
+        if (display.skipped > 0) PrintTo(stdout, ", %u skipped", static_cast<unsigned>(display.skipped));
         std::fputc('\n', stdout);
     }
     return static_cast<int>(ExitCodeFor(code));

@@ -57,7 +57,7 @@ void PrintEncryption(std::uint32_t kind, char* out, std::size_t capacity) {
 }
 
 void PrintEntries(const EntryList* entries) {
-    std::printf("%-12s %-12s %-10s %-11s %-8s  %-6s  %-13s %s\n", "Size", "Packed", "Method",
+    PrintTo(stdout, "%-12s %-12s %-10s %-11s %-8s  %-6s  %-13s %s\n", "Size", "Packed", "Method",
                 "Encryption", "CRC-32", "Volume", "Offset", "Name");
     std::uint64_t total = 0;
     std::uint64_t packed = 0;
@@ -69,14 +69,14 @@ void PrintEntries(const EntryList* entries) {
         PrintEncryption(e->encryption, encryption, sizeof encryption);
         char name[ESCAPED_CAPACITY];
         EscapeForTerminal(e->name, name, sizeof name, false);
-        std::printf("%-12" PRIu64 " %-12" PRIu64 " %-10s %-11s %08" PRIx32 "  %-6" PRIu32
+        PrintTo(stdout, "%-12" PRIu64 " %-12" PRIu64 " %-10s %-11s %08" PRIx32 "  %-6" PRIu32
                     "  %-13" PRIu64 " %s\n",
                     e->uncompressedSize, e->compressedSize, method, encryption, e->crc32,
                     e->diskNumber, e->localHeaderOffset, name);
         total += e->uncompressedSize;
         packed += e->compressedSize;
     }
-    std::printf("Total: %" PRIu32 " entries, %" PRIu64 " bytes, %" PRIu64 " packed\n",
+    PrintTo(stdout, "Total: %" PRIu32 " entries, %" PRIu64 " bytes, %" PRIu64 " packed\n",
                 entries->count, total, packed);
 }
 
@@ -86,7 +86,7 @@ void PrintComment(const char* comment) {
     char* shown = static_cast<char*>(std::malloc(length * 4 + 1));
     if (shown == nullptr) return;
     EscapeForTerminal(comment, shown, length * 4 + 1, true);
-    std::printf("Comment:\n%s\n", shown);
+    PrintTo(stdout, "Comment:\n%s\n", shown);
     std::free(shown);
 }
 
@@ -98,7 +98,7 @@ int RunListCommand(int argc, char** argv) {
     if (argv[0][0] == '-') return UsageMistake((std::string("unknown option '") + argv[0] + "'").c_str());
     // A cut path would name another file: refuse it.
     if (std::strlen(argv[0]) >= PATH_CAPACITY) {
-        std::fprintf(stderr, "zelto-unpack: path too long\n");
+        PrintTo(stderr, "zelto-unpack: path too long\n");
         return static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
     }
     char archivePath[PATH_CAPACITY];

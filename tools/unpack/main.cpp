@@ -6,6 +6,7 @@
 
 #include "startup/library_search.h"
 #include "tools/unpack/commands.h"
+#include "tools/unpack/terminal.h"
 
 namespace {
 
@@ -31,14 +32,15 @@ bool IsHelp(const char* argument) {
 
 int main(int argc, char** argv) {
     RestrictLibrarySearch();
+    ArgumentsInUtf8(&argc, &argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) break;
         if (IsHelp(argv[i])) {
-            std::fputs(HELP, stdout);
+            PrintTo(stdout, "%s", HELP);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("zelto-unpack %s\n", ZELTO_VERSION);
+            PrintTo(stdout, "zelto-unpack %s\n", ZELTO_VERSION);
             return 0;
         }
     }
@@ -51,6 +53,6 @@ int main(int argc, char** argv) {
 }
 
 int UsageMistake(const char* problem) {
-    std::fprintf(stderr, "zelto-unpack: error: %s\ntry 'zelto-unpack --help'\n", problem);
+    PrintTo(stderr, "zelto-unpack: error: %s\ntry 'zelto-unpack --help'\n", problem);
     return 2;
 }
