@@ -8,7 +8,7 @@
 
 #include "crypto/decryption.h"
 #include "paths/bounded_text.h"
-#include "paths/path_normalisation.h"
+#include "paths/path_containment.h"
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
 
