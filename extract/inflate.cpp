@@ -104,6 +104,8 @@ static_assert(DISTANCE_BASES[DEFLATE_DISTANCE_CODES - 1] + (1u << DISTANCE_EXTRA
                   DEFLATE_METHOD.maxDistance,
               "deflate's farthest distance");
 
+// A valid stream reads past its end by at most one first-level lookup (two
+// bytes); four leave room for that and still stop damaged data at once.
 constexpr std::uint32_t INPUT_OVERRUN_LIMIT = 4;
 
 // ---------------------------------------------------------------------------
