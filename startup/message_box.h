@@ -26,5 +26,6 @@ int ShowMessageBox(const char* text, const char* caption, std::uint32_t style);
 using MessageSink = int (*)(const char* text, const char* caption, std::uint32_t style);
 void SetMessageSink(MessageSink sink);
 
-// The platform call itself (message_box_win32.cpp / message_box_posix.cpp).
-int PlatformMessageBox(const char* text, const char* caption, std::uint32_t style);
+// The platform call itself (message_box_win32.cpp / message_box_posix.cpp),
+// with an owner window where the dialogs have one.
+int PlatformMessageBox(const char* text, const char* caption, std::uint32_t style, void* owner = nullptr);

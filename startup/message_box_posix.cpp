@@ -4,7 +4,7 @@
 
 #include "startup/message_box.h"
 
-int PlatformMessageBox(const char* text, const char* caption, std::uint32_t style) {
+int PlatformMessageBox(const char* text, const char* caption, std::uint32_t style, void*) {
     std::fprintf(stderr, "[%s] %s\n", caption ? caption : "Error", text);
     return (style & MESSAGE_BUTTONS_YES_NO) ? MESSAGE_ANSWER_YES : MESSAGE_ANSWER_OK;
 }

@@ -5,6 +5,7 @@
 
 #include "paths/wide_text.h"
 #include "startup/config_block.h"
+#include "startup/message_box.h"
 #include "startup/ui_format.h"
 
 namespace {
@@ -68,10 +69,5 @@ void GetItemText(HWND dialog, int item, char* out, std::size_t capacity) {
 }
 
 int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT style) {
-    wchar_t* wideText = NewWideText(text);
-    wchar_t* wideCaption = caption != nullptr ? NewWideText(caption) : nullptr;
-    int answer = MessageBoxW(owner, wideText != nullptr ? wideText : L"", wideCaption, style);
-    std::free(wideCaption);
-    std::free(wideText);
-    return answer;
+    return PlatformMessageBox(text, caption, style, owner);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "paths/utf8_text.h"
+
 namespace {
 
 // Bytes 0x80 to 0x9F of Windows-1252; 0 marks the five unassigned bytes.
@@ -15,38 +17,11 @@ constexpr std::uint16_t WINDOWS_1252_HIGH[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// Decodes one UTF-8 sequence at text[i]; false for an invalid one.
+// Decodes one UTF-8 sequence at text[i] and steps over it; false for an invalid one.
 bool DecodeUtf8(const std::string& text, std::size_t& i, std::uint32_t* codePoint) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    int extra;
-    std::uint32_t value;
-    if (lead < 0x80) {
-        *codePoint = lead;
-        ++i;
-        return true;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        value = lead & 0x07;
-    } else {
-        return false;
-    }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) return false;  // sequence cut off
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return false;
-        value = value << 6 | (next & 0x3F);
-    }
-    static const std::uint32_t SMALLEST[] = {0, 0x80, 0x800, 0x10000};
-    if (value < SMALLEST[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-    *codePoint = value;
-    return true;
+    std::size_t n = ::DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i, codePoint);
+    i += n;
+    return n != 0;
 }
 
 bool IsUtf8(const std::string& text) {
