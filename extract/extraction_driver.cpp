@@ -148,19 +148,22 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
         targetPath[0] = '\0';
         BuildTargetPath(archive, entry->name, targetPath, sizeof targetPath);
 
-        // Refused before anything exists for the entry, so that the failure
-        // below deletes nothing: the target may name a file outside.
-        if (!ResolveEntryTarget(archive, entry, targetPath, sizeof targetPath)) {
-            RecordFirstResult(archive, RC_BAD_DATA);
-            break;
-        }
+        const bool contained = ResolveEntryTarget(archive, entry, targetPath, sizeof targetPath);
         // Stops before anything is written; the archive file stays as it is.
-        if (writing && archiveKnown && TargetIsArchive(archiveIdentity, targetPath)) {
+        if (contained && writing && archiveKnown && TargetIsArchive(archiveIdentity, targetPath)) {
             RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
             break;
         }
         if (NotifyFileStart(archive, entry->name, targetPath) != 1) {
             RecordFirstResult(archive, RC_ABORTED);
+            break;
+        }
+        // Announced, so that the user learns which entry it is, and refused
+        // before anything exists for it: the failure path below, which
+        // deletes the target, is never reached, as the target may name a
+        // file outside the destination.
+        if (!contained) {
+            RecordFirstResult(archive, RC_BAD_DATA);
             break;
         }
 

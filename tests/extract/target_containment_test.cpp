@@ -51,7 +51,7 @@ TEST_F(ExtractTest, HostileNamesAreRefusedOrLandInside) {
         std::set<std::string> expected = {"one/two/out/first.txt"};
         if (c.landsAs == nullptr) {
             EXPECT_EQ(RC_BAD_DATA, code);
-            EXPECT_EQ(1u, log_.started.size());  // never announced, so nothing was made for it
+            EXPECT_EQ(2u, log_.started.size());  // announced, so that the user learns which
         } else {
             EXPECT_EQ(RC_OK, code);
             EXPECT_EQ("payload", ReadHostFile(out_ / c.landsAs));
