@@ -20,6 +20,6 @@ void FillTexts(HWND dialog) {
 
 INT_PTR MediumDialog(HWND owner) {
     const FieldPrompt prompt = {IDD_MEDIUM, IDC_MEDIUM_FOLDER, ThePromptState().mediumFolder,
-                                FillTexts};
+                                FillTexts, false};
     return RunFieldPrompt(owner, &prompt);
 }

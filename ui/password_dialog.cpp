@@ -27,6 +27,6 @@ void FillTexts(HWND dialog) {
 
 INT_PTR PasswordDialog(HWND owner) {
     const FieldPrompt prompt = {IDD_PASSWORD, IDC_PASSWORD, ThePromptState().storedPassword,
-                                FillTexts};
+                                FillTexts, true};
     return RunFieldPrompt(owner, &prompt);
 }
