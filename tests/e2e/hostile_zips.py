@@ -182,12 +182,4 @@ RUNNERS = (Unpack("native zelto-unpack", zelto.UNPACK, wine=False),
            Unpack("zelto-unpack.exe under wine", zelto.UNPACK_EXE, wine=True), Stub())
 
 
-def files_below(folder):
-    """Relative path -> bytes of every file below folder."""
-    found = {}
-    for base, _, files in os.walk(folder):
-        for f in files:
-            path = os.path.join(base, f)
-            with open(path, "rb") as fh:
-                found[os.path.relpath(path, folder).replace(os.sep, "/")] = fh.read()
-    return found
+files_below = zelto.files_below

@@ -36,13 +36,7 @@ def make_archive(folder):
         return f.read()
 
 
-def extracted_files(folder):
-    found = {}
-    for base, _, files in os.walk(folder):
-        for f in files:
-            with open(os.path.join(base, f), "rb") as fh:
-                found[os.path.relpath(os.path.join(base, f), folder)] = fh.read()
-    return found
+extracted_files = zelto.files_below
 
 
 class DamageChecks:

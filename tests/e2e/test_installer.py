@@ -60,11 +60,7 @@ class InstallerRunTest(WithStartedProgram, unittest.TestCase):
             z.writestr("tool.exe", self.program_bytes)
             for entry, data in (files or {}).items():
                 z.writestr(entry, data)
-        exe = os.path.join(self.dir, name)
-        done = subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--unattended", *options, archive, "-o", exe],
-                              capture_output=True, text=True)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return exe
+        return zelto.pack_unattended(self, archive, os.path.join(self.dir, name), *options)
 
     def run_stub(self, exe):
         # No pipes: the started program would inherit them, and reading them

@@ -58,15 +58,7 @@ def content(name):
     return name.encode("utf-8") * 2
 
 
-def tree_of(folder):
-    """{relative name with '/': bytes} of every file below folder."""
-    found = {}
-    for base, _, files in os.walk(folder):
-        for f in files:
-            path = os.path.join(base, f)
-            with open(path, "rb") as handle:
-                found[os.path.relpath(path, folder).replace(os.sep, "/")] = handle.read()
-    return found
+tree_of = zelto.files_below
 
 
 def python_zip(path, names):

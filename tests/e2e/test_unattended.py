@@ -9,7 +9,6 @@ exit code 3 cannot be reached, since a missing end record turns into the
 prompt for the last medium."""
 import os
 import shutil
-import subprocess
 import time
 import unittest
 import zipfile
@@ -36,11 +35,7 @@ class UnattendedTest(unittest.TestCase):
         return path
 
     def pack(self, archive, name, *options):
-        exe = os.path.join(self.dir, name)
-        result = subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--unattended", *options, archive, "-o", exe],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return exe
+        return zelto.pack_unattended(self, archive, os.path.join(self.dir, name), *options)
 
     def run_stub(self, exe):
         return zelto.run_wine([exe], cwd=self.dir).returncode

@@ -118,3 +118,23 @@ def clone_prefix(prefix):
             os.remove(path)
             shutil.copyfile(os.path.join(shared, registry), path)
     return prefix
+
+
+def files_below(folder):
+    """{relative path with '/': bytes} of every file below folder."""
+    found = {}
+    for base, _, files in os.walk(folder):
+        for f in files:
+            path = os.path.join(base, f)
+            with open(path, "rb") as fh:
+                found[os.path.relpath(path, folder).replace(os.sep, "/")] = fh.read()
+    return found
+
+
+def pack_unattended(test_case, archive, exe, *options):
+    """zelto-pack of archive behind the stub as an unattended executable; the
+    test fails with zelto-pack's message when it refuses."""
+    done = subprocess.run([PACK, "--stub", STUB, "--unattended", *options, archive, "-o", exe],
+                          capture_output=True, text=True)
+    test_case.assertEqual(done.returncode, 0, done.stderr)
+    return exe
