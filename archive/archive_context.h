@@ -6,6 +6,7 @@
 
 #include "archive/entry_list.h"
 #include "archive/file_access.h"
+#include "archive/zip_format.h"
 #include "extract/callbacks.h"
 #include "extract/entry_reader.h"
 #include "extract/inflate.h"
@@ -35,11 +36,6 @@ struct ExtractOptions {
     std::uint8_t reserved4[8];
 };
 static_assert(sizeof(ExtractOptions) == EXTRACT_OPTIONS_SIZE, "option record of kind 2");
-
-// ZIP record sizes (APPNOTE 4.3.16, 4.3.15, 4.3.14).
-constexpr std::uint32_t END_RECORD_SIZE = 22;
-constexpr std::uint32_t ZIP64_LOCATOR_SIZE = 20;
-constexpr std::uint32_t ZIP64_END_RECORD_READ_SIZE = 56;
 
 class ArchiveBase {
 public:

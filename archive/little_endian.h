@@ -17,3 +17,7 @@ inline std::uint64_t ReadLE64(const std::uint8_t* p) {
 inline void WriteLE32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+inline void WriteLE64(std::uint8_t* p, std::uint64_t v) {
+    WriteLE32(p, static_cast<std::uint32_t>(v));
+    WriteLE32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}

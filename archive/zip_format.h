@@ -5,7 +5,8 @@
 
 #include "archive/little_endian.h"
 
-// Signatures (APPNOTE 4.3.12, 4.3.16, 4.3.14, 4.3.15).
+// Signatures (APPNOTE 4.3.7, 4.3.12, 4.3.16, 4.3.14, 4.3.15).
+constexpr std::uint32_t LOCAL_HEADER_SIGNATURE = 0x04034B50;
 constexpr std::uint32_t CENTRAL_HEADER_SIGNATURE = 0x02014B50;
 constexpr std::uint32_t END_RECORD_SIGNATURE = 0x06054B50;
 constexpr std::uint32_t ZIP64_END_RECORD_SIGNATURE = 0x06064B50;
@@ -25,7 +26,14 @@ constexpr std::uint32_t END_RECORD_SEARCH_WINDOW = 16384;
 // The comment buffer has this many zero bytes of room behind the comment.
 constexpr std::uint32_t COMMENT_SLACK = 255;
 
+// Record sizes (APPNOTE 4.3.16, 4.3.15, 4.3.14: a version-1 Zip64 end record,
+// as every writer makes it).
+constexpr std::uint32_t END_RECORD_SIZE = 22;
+constexpr std::uint32_t ZIP64_LOCATOR_SIZE = 20;
+constexpr std::uint32_t ZIP64_END_RECORD_READ_SIZE = 56;
+
 // Zip64 end-of-central-directory locator (APPNOTE 4.3.15).
+constexpr std::uint32_t LOCATOR_END_RECORD_DISK = 4;
 constexpr std::uint32_t LOCATOR_END_RECORD_OFFSET = 8;
 // Zip64 end-of-central-directory record (APPNOTE 4.3.14).
 constexpr std::uint32_t ZIP64_END_RECORD_SIZE_FIELD = 4;
@@ -42,6 +50,12 @@ constexpr std::uint32_t ZIP64_END_RECORD_LEADING_BYTES = 12;
 // Markers saying a value lives in the Zip64 extra block (APPNOTE 4.4.1.4).
 constexpr std::uint16_t ZIP64_MARKER_16 = 0xFFFF;
 constexpr std::uint32_t ZIP64_MARKER_32 = 0xFFFFFFFF;
+
+// Local file header (APPNOTE 4.3.7).
+constexpr std::uint32_t LOCAL_HEADER_SIZE = 30;
+constexpr std::uint32_t LOCAL_HEADER_FLAGS_OFFSET = 6;
+constexpr std::uint32_t LOCAL_HEADER_NAME_LENGTH_OFFSET = 26;
+constexpr std::uint32_t LOCAL_HEADER_EXTRA_LENGTH_OFFSET = 28;
 
 // Central-directory file header (APPNOTE 4.3.12).
 constexpr std::uint32_t CENTRAL_HEADER_SIZE = 46;
@@ -62,6 +76,7 @@ constexpr std::uint32_t CH_LOCAL_HEADER_OFFSET = 42;
 
 // General-purpose flag bits (APPNOTE 4.4.4).
 constexpr std::uint16_t FLAG_ENCRYPTED = 0x0001;
+constexpr std::uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;  // bit 3
 constexpr std::uint16_t FLAG_STRONG_ENCRYPTION = 0x0040;  // bit 6
 constexpr std::uint16_t FLAG_UTF8_NAME = 0x0800;  // bit 11, language encoding
 // Host system in the high byte of "version made by" (APPNOTE 4.4.2).

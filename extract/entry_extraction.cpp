@@ -9,19 +9,9 @@
 #include "crypto/decryption.h"
 #include "extract/crc32.h"
 #include "extract/inflate.h"
-#include "archive/little_endian.h"
 #include "extract/record_result.h"
 
 namespace {
-
-// Local file header (APPNOTE 4.3.7): 30 bytes, little-endian.
-constexpr std::uint32_t LOCAL_HEADER_SIZE = 30;
-constexpr std::uint32_t LOCAL_HEADER_FLAGS_OFFSET = 6;
-constexpr std::uint32_t LOCAL_HEADER_NAME_LENGTH_OFFSET = 26;
-constexpr std::uint32_t LOCAL_HEADER_EXTRA_LENGTH_OFFSET = 28;
-// General purpose flags (APPNOTE 4.4.4).
-constexpr std::uint16_t FLAG_ENCRYPTED = 0x0001;
-constexpr std::uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;
 
 constexpr std::uint32_t CRC32_START = 0xFFFFFFFFu;
 constexpr std::uint32_t STORED_CHUNK_SIZE = WORK_BUFFER_SIZE;

@@ -19,13 +19,12 @@
 #include <mutex>
 #include <thread>
 
-#include "archive/little_endian.h"
+#include "archive/zip_format.h"
 
 namespace {
 
 constexpr std::uint16_t VERSION_NEEDED = 20;       // 2.0: deflate and folders
 constexpr std::uint16_t VERSION_MADE_BY = 20;      // 2.0 on MS-DOS: the attributes are DOS ones
-constexpr std::uint16_t FLAG_UTF8 = 0x0800;        // bit 11
 constexpr std::uint32_t DOS_ATTRIBUTE_FOLDER = 0x10;
 constexpr std::uint32_t DOS_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr std::uint32_t DOS_TIME_EARLIEST = (0u << 25) | (1u << 21) | (1u << 16);  // 1980-01-01 00:00
@@ -92,10 +91,10 @@ std::vector<std::uint8_t> Header(bool central, const std::string& name, const Pa
     bool utf8 = false;
     EntryNameIsUtf8(name, &utf8);
     std::vector<std::uint8_t> h;
-    Put32(&h, central ? 0x02014B50 : 0x04034B50);
+    Put32(&h, central ? CENTRAL_HEADER_SIGNATURE : LOCAL_HEADER_SIGNATURE);
     if (central) Put16(&h, VERSION_MADE_BY);
     Put16(&h, VERSION_NEEDED);
-    Put16(&h, utf8 ? FLAG_UTF8 : 0);
+    Put16(&h, utf8 ? FLAG_UTF8_NAME : 0);
     Put16(&h, p.method);
     Put16(&h, static_cast<std::uint16_t>(p.dosTime));
     Put16(&h, static_cast<std::uint16_t>(p.dosTime >> 16));
@@ -241,7 +240,7 @@ std::string WriteDeflateZip(const std::vector<ZipItem>& items, const std::string
 
     if (problem.empty()) {
         std::vector<std::uint8_t> end;
-        Put32(&end, 0x06054B50);
+        Put32(&end, END_RECORD_SIGNATURE);
         Put16(&end, 0);
         Put16(&end, 0);
         Put16(&end, static_cast<std::uint16_t>(items.size()));
