@@ -325,8 +325,9 @@ int RunPack(PackRequest r) {
     }
     if (!zipTemp.empty()) unlink(zipTemp.c_str());
     if (!problem.empty()) return Report({problem, PACK_EXIT_FAILED});
-    std::printf("zelto-pack: wrote %s: %zu entries, %llu bytes (%llu packed), %llu bytes in all\n",
-                r.output.c_str(), survey.entries.size(), static_cast<unsigned long long>(survey.size),
+    const std::size_t count = survey.entries.size();
+    std::printf("zelto-pack: wrote %s: %zu %s, %llu bytes (%llu packed), %llu bytes in all\n",
+                r.output.c_str(), count, count == 1 ? "entry" : "entries", static_cast<unsigned long long>(survey.size),
                 static_cast<unsigned long long>(survey.packed), static_cast<unsigned long long>(written));
     return PACK_EXIT_OK;
 }
