@@ -2,6 +2,7 @@
 // (the posix layer's OEM page) and the check of UTF-8 names.
 #include "archive/code_page.h"
 
+#include "paths/bounded_text.h"
 #include "paths/utf8_text.h"
 
 #include <cstdint>
@@ -57,7 +58,7 @@ bool PutUtf8(std::uint32_t cp, char* out, std::size_t capacity, std::size_t* use
 
 bool ConvertOemToUtf8InPlace(char* text, std::size_t capacity) {
     if (text == nullptr || capacity == 0) return true;
-    std::size_t length = strnlen(text, capacity - 1);
+    std::size_t length = BoundedLength(text, capacity - 1);
     char* scratch = static_cast<char*>(std::malloc(length + 1));
     if (scratch == nullptr) return false;
     std::memcpy(scratch, text, length);

@@ -13,7 +13,7 @@ namespace {
 void ConvertPageToUtf8(UINT page, const char* in, std::size_t length, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return;
     out[0] = '\0';
-    std::size_t n = strnlen(in, length);
+    std::size_t n = BoundedLength(in, length);
     if (n == 0) return;
     // A byte never gives more than one UTF-16 unit. Names fit on the
     // stack; a long archive comment takes the heap.

@@ -12,13 +12,14 @@
 struct FileIdentity {
     std::uint64_t volume;
     std::uint64_t index;
+    std::uint32_t links;  // names the file has; not part of its identity
 };
 
 inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
     return a.volume == b.volume && a.index == b.index;
 }
 
-// False when nothing exists at the path or it cannot be queried. Opens the
-// path for reading, shared as the archive itself is opened, and changes
-// nothing.
+// False when nothing exists at the path or it cannot be queried. Works on
+// files and folders alike, asks for no access that another program's
+// sharing could refuse, and changes nothing.
 bool GetPathIdentity(const char* path, FileIdentity* out);

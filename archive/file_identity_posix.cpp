@@ -11,5 +11,6 @@ bool GetPathIdentity(const char* path, FileIdentity* out) {
     if (!ToWholeHostPath(path, host, sizeof host) || stat(host, &status) != 0) return false;
     out->volume = static_cast<std::uint64_t>(status.st_dev);
     out->index = static_cast<std::uint64_t>(status.st_ino);
+    out->links = static_cast<std::uint32_t>(status.st_nlink);
     return true;
 }

@@ -33,7 +33,8 @@ constexpr std::uint32_t XCR0_SSE_STATE = 1u << 1;
 
 bool detected = false;
 std::uint32_t detectedFeatures = 0;
-std::uint32_t allowedFeatures = CPU_ALL_FEATURES;
+// Kept as the features switched off, so that the stub holds no initialised data.
+std::uint32_t switchedOff = 0;
 
 #ifdef ZELTO_X86
 __attribute__((target("xsave"))) std::uint32_t ReadXcr0() {
@@ -75,8 +76,8 @@ std::uint32_t DetectedCpuFeatures() {
     return detectedFeatures;
 }
 
-std::uint32_t CpuFeatures() { return DetectedCpuFeatures() & allowedFeatures; }
+std::uint32_t CpuFeatures() { return DetectedCpuFeatures() & ~switchedOff; }
 
-void LimitCpuFeatures(std::uint32_t allowed) { allowedFeatures = allowed; }
+void LimitCpuFeatures(std::uint32_t allowed) { switchedOff = ~allowed; }
 
-std::uint32_t CpuFeatureLimit() { return allowedFeatures; }
+std::uint32_t CpuFeatureLimit() { return ~switchedOff; }

@@ -37,15 +37,16 @@ bool ReportProgress(ArchiveContext* archive) {
     const auto& progress = archive->callbacks.fileProgress;
     if (progress.function == nullptr) return true;
     const EntryState& state = archive->entryState;
+    // The whole percentage done, at most 100, found by halving: a 64-bit
+    // division would bring a runtime helper into the 32-bit stub. Entries
+    // beyond 2^64 / 100 bytes do not exist.
     std::uint32_t percent = 0;
     if (state.uncompressedSize != 0) {
-        // Signed 64-bit as the percentage was always computed; entries beyond
-        // 2^63 / 100 bytes do not exist.
-        std::int64_t share = static_cast<std::int64_t>(state.bytesProduced * PERCENT_FULL) /
-                             static_cast<std::int64_t>(state.uncompressedSize);
-        if (share > static_cast<std::int64_t>(PERCENT_FULL)) share = PERCENT_FULL;
-        if (share < 0) share = 0;
-        percent = static_cast<std::uint32_t>(share);
+        const std::uint64_t scaled = state.bytesProduced * PERCENT_FULL;
+        for (std::uint32_t step = 64; step != 0; step >>= 1) {
+            if (percent + step <= PERCENT_FULL && (percent + step) * state.uncompressedSize <= scaled)
+                percent += step;
+        }
     }
     if (progress.function(progress.userValue, percent, state.lastChunk) != 1) {
         RecordFirstResult(archive, RC_ABORTED);

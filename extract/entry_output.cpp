@@ -57,7 +57,7 @@ bool CreateTempBeside(ArchiveContext* archive, const char* targetPath, EntryOutp
 }  // namespace
 
 OutputAnswer OpenEntryOutput(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
-                             KnownFolder* known, EntryOutput* output) {
+                             const ArchiveGuard* guard, KnownFolder* known, EntryOutput* output) {
     archive->outputFile = INVALID_FILE_HANDLE;
     output->replacing = false;
     CopyText(output->writePath, sizeof output->writePath, targetPath);
@@ -72,6 +72,10 @@ OutputAnswer OpenEntryOutput(ArchiveContext* archive, const EntryRecord* entry, 
     }
 
     output->writePath[0] = '\0';
+    if (TargetIsArchiveExactly(guard, targetPath)) {
+        RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
+        return OutputAnswer::FAILED;
+    }
     int answer = CheckExistingTarget(archive, entry, targetPath);
     if (answer == REPLACE_ANSWER_SKIP) return OutputAnswer::SKIP;
     if (answer == REPLACE_ANSWER_CANCEL) {

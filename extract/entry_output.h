@@ -5,6 +5,7 @@
 // failed entry leaves the old file as it was.
 #pragma once
 #include "archive/entry_list.h"
+#include "extract/archive_guard.h"
 #include "paths/path_utils.h"
 
 class ArchiveContext;
@@ -13,7 +14,7 @@ enum class OutputAnswer {
     READY,   // outputFile is open; ExtractEntry may run
     SKIP,    // the user keeps the existing file; nothing was created
     CANCEL,  // the user ended the run at the question (RC_ABORTED recorded)
-    FAILED,  // nothing could be created (RC_ACCESS_DENIED recorded)
+    FAILED,  // nothing was created (RC_ACCESS_DENIED or RC_TARGET_IS_ARCHIVE recorded)
 };
 
 struct EntryOutput {
@@ -23,10 +24,10 @@ struct EntryOutput {
 
 // Opens archive->outputFile for the entry: creates targetPath new (its
 // folders too, when the platform says they are missing, starting below
-// known); when it exists, asks CheckExistingTarget and, on a replace, creates
-// the temporary file instead.
+// known); when it exists and is not the archive (RC_TARGET_IS_ARCHIVE, FAILED),
+// asks CheckExistingTarget and, on a replace, creates the temporary file instead.
 OutputAnswer OpenEntryOutput(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
-                             KnownFolder* known, EntryOutput* output);
+                             const ArchiveGuard* guard, KnownFolder* known, EntryOutput* output);
 // After ExtractEntry: with no code recorded, the temporary file (if any)
 // replaces the target, attributes cleared first (RC_ACCESS_DENIED when that
 // is refused); with a code recorded, what this entry wrote is deleted and

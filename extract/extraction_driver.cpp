@@ -10,8 +10,8 @@
 
 #include "archive/archive_context.h"
 #include "archive/entry_names.h"
-#include "archive/file_identity.h"
 #include "archive/volumes.h"
+#include "extract/archive_guard.h"
 #include "extract/data_limits.h"
 #include "extract/entry_extraction.h"
 #include "extract/entry_output.h"
@@ -25,13 +25,6 @@ constexpr std::uint32_t OPERATION_EXTRACT = 5;
 constexpr std::uint32_t OPERATION_TEST = 7;
 
 const char* const ALL_ENTRIES_PATTERN = "*.*";
-
-// By identity, not by name: the platform opens the archive under aliases
-// ('setup.exe.', 'setup.exe ', its short name) that no text comparison sees.
-bool TargetIsArchive(const FileIdentity& archive, const char* targetPath) {
-    FileIdentity target;
-    return GetPathIdentity(targetPath, &target) && SameFile(target, archive);
-}
 
 void CloseArchiveFile(ArchiveContext* archive) {
     if (archive->archiveFile != INVALID_FILE_HANDLE) FileClose(archive->archiveFile);
@@ -130,8 +123,10 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
         }
     }
 
-    FileIdentity archiveIdentity;
-    const bool archiveKnown = GetPathIdentity(archive->archivePath, &archiveIdentity);
+    // By identity, not by name: the platform opens the archive under aliases
+    // ('setup.exe.', 'setup.exe ', its short name) that no text comparison sees.
+    ArchiveGuard guard = {};
+    if (writing) StartArchiveGuard(&guard, archive->archivePath);
     char targetPath[PATH_CAPACITY];
     KnownFolder known = {};
     std::uint32_t index = 0;
@@ -150,7 +145,7 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
 
         const bool contained = ResolveEntryTarget(archive, entry, targetPath, sizeof targetPath);
         // Stops before anything is written; the archive file stays as it is.
-        if (contained && writing && archiveKnown && TargetIsArchive(archiveIdentity, targetPath)) {
+        if (contained && writing && TargetIsArchive(&guard, targetPath)) {
             RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
             break;
         }
@@ -175,7 +170,7 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
         // Testing touches no file on disk, so there is nothing to replace.
         EntryOutput output = {};
         if (writing) {
-            OutputAnswer answer = OpenEntryOutput(archive, entry, targetPath, &known, &output);
+            OutputAnswer answer = OpenEntryOutput(archive, entry, targetPath, &guard, &known, &output);
             if (answer == OutputAnswer::SKIP) continue;
             if (answer != OutputAnswer::READY) break;
         }

@@ -10,6 +10,11 @@ char* CopyText(char* out, std::size_t capacity, const char* source) {
     return CopyTextN(out, capacity, source, static_cast<std::size_t>(-1));
 }
 
+std::size_t BoundedLength(const char* text, std::size_t limit) {
+    const void* end = std::memchr(text, '\0', limit);
+    return end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : limit;
+}
+
 char* CopyTextN(char* out, std::size_t capacity, const char* source, std::size_t count) {
     if (out == nullptr || capacity == 0) return out;
     std::size_t n = 0;
@@ -24,7 +29,7 @@ char* CopyTextN(char* out, std::size_t capacity, const char* source, std::size_t
 
 char* AppendText(char* out, std::size_t capacity, const char* source) {
     if (out == nullptr || capacity == 0) return out;
-    std::size_t used = strnlen(out, capacity - 1);
+    std::size_t used = BoundedLength(out, capacity - 1);
     CopyText(out + used, capacity - used, source);
     return out;
 }

@@ -12,6 +12,9 @@ constexpr std::size_t PATH_CHARACTERS = 271;
 // (The classic 272 bytes times four keeps records holding it word-aligned.)
 constexpr std::size_t PATH_CAPACITY = (PATH_CHARACTERS + 1) * 4;
 
+// The length of text, or limit when no terminator comes first. (The C
+// runtime's strnlen would bring its library's unwind tables into the stub.)
+std::size_t BoundedLength(const char* text, std::size_t limit);
 // Copies source into out. Gives out. A capacity of 0 writes nothing.
 char* CopyText(char* out, std::size_t capacity, const char* source);
 // Copies at most count characters of source into out.

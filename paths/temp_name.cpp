@@ -11,7 +11,7 @@ namespace {
 
 std::uint32_t RealClock() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
-SecondsClock g_clock = RealClock;
+SecondsClock g_clock = nullptr;  // the real clock
 
 // The linear congruential generator of the C runtime's classic rand():
 // state = state * 214013 + 2531011, number = bits 16 to 30 of the state.
@@ -20,7 +20,7 @@ constexpr std::uint32_t RANDOM_INCREMENT = 2531011;
 
 }  // namespace
 
-void SetTempNameClock(SecondsClock clock) { g_clock = clock ? clock : RealClock; }
+void SetTempNameClock(SecondsClock clock) { g_clock = clock; }
 
 std::uint32_t FirstRandomNumber(std::uint32_t seed) {
     std::uint32_t state = seed * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
@@ -41,7 +41,7 @@ bool MakeTempName(const char* base, const char* suffix, char* out, std::size_t c
     do {
         CopyText(candidate, sizeof candidate, folder);
         char digits[16];
-        FormatText(digits, sizeof digits, "%u", static_cast<unsigned>(FirstRandomNumber(g_clock())));
+        FormatText(digits, sizeof digits, "%u", static_cast<unsigned>(FirstRandomNumber((g_clock != nullptr ? g_clock : RealClock)())));
         digits[TEMP_NAME_MAX_DIGITS] = '\0';
         AppendText(candidate, sizeof candidate, digits);
         AppendText(candidate, sizeof candidate, suffix);

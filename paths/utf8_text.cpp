@@ -65,7 +65,7 @@ std::size_t DecodeUtf8(const unsigned char* in, std::size_t left, std::uint32_t*
         if (!IsContinuation(in[i])) return 0;
         value = (value << 6) | (in[i] & 0x3F);
     }
-    const std::uint32_t smallest[5] = {0, 0, UTF8_MAX_ONE_BYTE + 1, UTF8_MAX_TWO_BYTES + 1,
+    static constexpr std::uint32_t smallest[5] = {0, 0, UTF8_MAX_ONE_BYTE + 1, UTF8_MAX_TWO_BYTES + 1,
                                        UTF8_MAX_THREE_BYTES + 1};
     if (value < smallest[n] || value > UNICODE_MAX) return 0;  // overlong or out of range
     if (value >= SURROGATE_FIRST && value <= SURROGATE_LAST) return 0;

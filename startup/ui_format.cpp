@@ -13,13 +13,13 @@ void FormatProgressText(char* out, std::size_t capacity, const char* name, long 
     }
 }
 
-void ThrottleNewFile(ProgressThrottle* throttle) { throttle->newFile = true; }
+void ThrottleNewFile(ProgressThrottle* throttle) { throttle->nameShown = false; }
 
 bool ProgressUpdateDue(ProgressThrottle* throttle, std::uint32_t percent, std::uint32_t now) {
-    bool due = throttle->newFile || percent != throttle->shownPercent ||
+    bool due = !throttle->nameShown || percent != throttle->shownPercent ||
                now - throttle->shownAt >= PROGRESS_REPAINT_INTERVAL_MS;
     if (due) {
-        throttle->newFile = false;
+        throttle->nameShown = true;
         throttle->shownPercent = percent;
         throttle->shownAt = now;
     }

@@ -22,7 +22,7 @@ int ProgressSplitX(long percent, int innerLeft, int innerRight);
 // percentage) and otherwise at most every PROGRESS_REPAINT_INTERVAL_MS.
 constexpr std::uint32_t PROGRESS_REPAINT_INTERVAL_MS = 30;
 struct ProgressThrottle {
-    bool newFile = true;          // the next report shows a new name
+    bool nameShown = false;       // the current file's name is on screen
     std::uint32_t shownPercent = 0;
     std::uint32_t shownAt = 0;    // millisecond tick of the last update
 };

@@ -4,17 +4,29 @@
 // The stub starts here, not in the C runtime's start-up code: it needs none
 // of what that code prepares (arguments, environment, standard streams,
 // floating-point and thread-local set-up, exception hooks), which took about
-// 8 KB of the stub. What remains of it is kept: constructors run first
-// (__main) and exit-time handlers last, as when WinMain returned; that code
-// also kept the table behind atexit, which is therefore here. Windows calls
-// the entry with a stack aligned to 4 bytes only, hence the realignment.
+// 8 KB of the stub. What remains of it is here: constructors run first and
+// exit-time handlers last, as when WinMain returned, with the table behind
+// atexit and the global operator delete (the runtime's copies would bring
+// unwind tables the stub has no use for). Windows calls the entry with a
+// stack aligned to 4 bytes only, hence the realignment.
 #include <windows.h>
+
+#include <cstdlib>
 
 #include "startup/stub_main.h"
 
-extern "C" void __main();
+// The linker's list of constructors: a count or -1, the constructors, then
+// a null.
+extern "C" void (*__CTOR_LIST__[])();
 
 namespace {
+
+// Last to first, the order the runtime runs them in.
+void RunConstructors() {
+    std::size_t count = 0;
+    while (__CTOR_LIST__[count + 1] != nullptr) ++count;
+    for (std::size_t i = count; i > 0; --i) __CTOR_LIST__[i]();
+}
 
 constexpr int EXIT_HANDLER_LIMIT = 32;
 void (*exitHandlers[EXIT_HANDLER_LIMIT])();
@@ -28,8 +40,11 @@ extern "C" int __cdecl atexit(void(__cdecl* handler)()) {
     return 0;
 }
 
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
 extern "C" __attribute__((force_align_arg_pointer)) void __stdcall ZeltoStubStart() {
-    __main();
+    RunConstructors();
     UINT exitCode = StubMain(GetModuleHandleA(nullptr));
     while (exitHandlerCount > 0) exitHandlers[--exitHandlerCount]();
     ExitProcess(exitCode);

@@ -32,8 +32,10 @@ protected:
         const EntryRecord* entry = static_cast<const EntryRecord*>(entries->first->record);
         EntryOutput output;
         KnownFolder known = {};
+        ArchiveGuard guard;
+        StartArchiveGuard(&guard, EnginePath(archivePath).c_str());
         EXPECT_EQ(OutputAnswer::READY,
-                  OpenEntryOutput(&archive, entry, EnginePath(target).c_str(), &known, &output));
+                  OpenEntryOutput(&archive, entry, EnginePath(target).c_str(), &guard, &known, &output));
         ExtractEntry(&archive, entry, EnginePath(target).c_str());
         code = archive.GetResult();
         EXPECT_EQ(INVALID_FILE_HANDLE, archive.outputFile) << "output left open";

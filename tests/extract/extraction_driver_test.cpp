@@ -177,6 +177,25 @@ TEST_F(ExtractTest, RefusesToWriteOverTheArchiveUnderAnyOfItsNames) {
     }
 }
 
+// A link in another folder is no alias the archive's own folder shows, so
+// it is found when its target turns out to exist: still before anything is
+// written, though after the entry was announced.
+TEST_F(ExtractTest, RefusesALinkToTheArchiveInAnotherFolder) {
+    if (HOST_SEPARATOR == '\\') GTEST_SKIP() << "file links need rights on win32";
+    out_ = root_;
+    ByteVector bytes = BuildZip({{"first.txt", "first"}, {"sub/link.zip", "would replace the archive"}});
+    fs::path archive = WriteArchive(bytes, "self.zip");
+    fs::create_directories(root_ / "sub");
+    fs::create_symlink(archive, root_ / "sub" / "link.zip");
+
+    EXPECT_EQ(RC_TARGET_IS_ARCHIVE, Run(archive));
+
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), ReadHostFile(archive));
+    EXPECT_EQ("first", ReadHostFile(root_ / "first.txt"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "sub" / "link.zip"));
+    EXPECT_TRUE(log_.asked.empty());
+}
+
 TEST_F(ExtractTest, CancelAtFileStartTouchesNothing) {
     WriteHostFile(out_ / "a.txt", "existing");
     fs::path archive = WriteArchive(BuildZip({{"a.txt", "new"}}));
