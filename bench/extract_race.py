@@ -81,6 +81,9 @@ def run_once(command, out, env=None):
     if out is not None:
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
+    # The previous run's files and their removal are written back first, so
+    # that no engine pays for another's.
+    os.sync()
     start = time.perf_counter()
     proc = subprocess.run(command, capture_output=True, stdin=subprocess.DEVNULL, env=env)
     seconds = time.perf_counter() - start
@@ -213,8 +216,8 @@ def race_small(tools, work, args):
         payload = make_small_files(os.path.join(work, "small-%d" % per_folder), per_folder)
         archive = zip_folder(payload, os.path.join(work, "small-%d.zip" % per_folder), "-6")
         out = os.path.join(work, "out")
-        # One round each: 10,000 files take long enough to time once.
-        race = Race("10,000 files, " + label, payload, 1)
+        # All in one folder takes long enough to time once.
+        race = Race("10,000 files, " + label, payload, args.rounds if per_folder < SMALL_FILES else 1)
         exe = tools.packed(archive, out, os.path.join(work, "small-%d.exe" % per_folder))
         race.run("stub", [WINE_RUN, exe], out, wine_env())
         # Without --overwrite zelto-unpack.exe, like the stub, checks every
