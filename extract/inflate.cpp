@@ -446,12 +446,14 @@ Step CarefulStep(Decoder& d, const BlockTables& t) {
 // (MAX_STEP_BITS + BIT_BUFFER_BITS - 1) / 8 bytes, and a refill loads one
 // word from there.
 //
-// Literals per refill: each takes at most 15 bits, and the lookup of the
-// next needs LITERAL_TABLE_BITS valid bits (64-bit: three; i686: one).
+// Literals per refill: the lookup of each needs LITERAL_TABLE_BITS valid
+// bits, and a literal found in the first level takes at most that many
+// (longer codes sit behind a link, which refills). 64-bit: three (five would
+// fit, and measured no faster); i686: two.
 constexpr std::uint32_t FAST_LITERALS =
-    (REFILLED_BITS - LITERAL_TABLE_BITS) / MAX_CODE_LENGTH + 1 > 3
+    (REFILLED_BITS - LITERAL_TABLE_BITS) / LITERAL_TABLE_BITS + 1 > 3
         ? 3
-        : (REFILLED_BITS - LITERAL_TABLE_BITS) / MAX_CODE_LENGTH + 1;
+        : (REFILLED_BITS - LITERAL_TABLE_BITS) / LITERAL_TABLE_BITS + 1;
 constexpr std::uint32_t LengthBits(const InflateMethod& m) { return MAX_CODE_LENGTH + m.maxLengthExtraBits; }
 constexpr std::uint32_t DistanceBits(const InflateMethod& m) {
     return MAX_CODE_LENGTH + m.maxDistanceExtraBits;
