@@ -8,10 +8,10 @@ void StartArchiveGuard(ArchiveGuard* guard, const char* archivePath) {
     *guard = ArchiveGuard{};
     guard->known = GetPathIdentity(archivePath, &guard->archive);
     if (!guard->known) return;
-    guard->oneLink = guard->archive.links == 1;
+    if (guard->archive.links != 1) return;  // a second name may lie in any folder
     char folder[PATH_CAPACITY];
     GetDirectoryPart(archivePath, folder, sizeof folder);
-    guard->folderKnown = folder[0] != '\0' && GetPathIdentity(folder, &guard->folder);
+    guard->folderSettles = folder[0] != '\0' && GetPathIdentity(folder, &guard->folder);
 }
 
 bool TargetIsArchiveExactly(const ArchiveGuard* guard, const char* targetPath) {
@@ -21,7 +21,7 @@ bool TargetIsArchiveExactly(const ArchiveGuard* guard, const char* targetPath) {
 
 bool TargetIsArchive(ArchiveGuard* guard, const char* targetPath) {
     if (!guard->known) return false;
-    if (guard->oneLink && guard->folderKnown) {
+    if (guard->folderSettles) {
         char folder[PATH_CAPACITY];
         GetDirectoryPart(targetPath, folder, sizeof folder);
         if (folder[0] != '\0') {

@@ -12,9 +12,8 @@
 #include "paths/bounded_text.h"
 
 struct ArchiveGuard {
-    bool known;        // the archive's identity; without it nothing is refused
-    bool oneLink;      // and the archive has no second name in another folder
-    bool folderKnown;  // the identity of the archive's folder
+    bool known;         // the archive's identity; without it nothing is refused
+    bool folderSettles; // one link, and its folder's identity is known
     FileIdentity archive;
     FileIdentity folder;
     char otherFolder[PATH_CAPACITY];  // the last folder found not to be the archive's
