@@ -4,7 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,28 +12,19 @@
 #include "archive/archive_context.h"
 #include "archive/entry_list.h"
 #include "paths/host_path.h"
+#include "support/temp_folder.h"
 #include "support/zip_writer.h"
 
 namespace archive_test {
 
 namespace fs = std::filesystem;
 
-// A folder removed when the test ends.
+// A folder removed when the test ends: the shared one, made new under a
+// name no parallel run shares and emptied of read-only leftovers, seen by
+// its host path.
 class TempFolder {
 public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                ("zelto-archive-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + std::to_string(counter++) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
+    TempFolder() : path_(fs::u8path(HostOf(folder_.Path()))) {}
     fs::path Host(const std::string& name) const { return path_ / fs::u8path(name); }
     // The engine's form of a file in the folder.
     std::string Engine(const std::string& name = std::string()) const {
@@ -49,6 +39,7 @@ public:
     }
 
 private:
+    ::TempFolder folder_;
     fs::path path_;
 };
 
