@@ -281,15 +281,16 @@ int main(int argc, char** argv) {
     const std::string peerLabel = peer == "zelto-tables" ? "tables" : peer;
     for (const OurPath& path : OUR_PATHS) {
         if (path.name == peer) continue;
-        // The aims: AES-NI paths against OpenSSL as it runs, the table path
-        // against OpenSSL without AES-NI, PBKDF2 within 1.2x of OpenSSL's
-        // time (a speed ratio of at least 1 / 1.2).
+        // The aims: AES-NI paths against OpenSSL on the same instructions
+        // (as it runs, or without the SHA extensions for our path without
+        // them), the table path against OpenSSL without AES-NI, PBKDF2
+        // within 1.2x of OpenSSL's time (a speed ratio of at least 1 / 1.2).
         const bool ni = (path.features & CPU_AESNI) != 0;
         const bool shaNi = (path.features & CPU_SHA) != 0;
-        // OpenSSL without AES-NI still hashes with the SHA extensions where the CPU has them.
+        // OpenSSL as it runs, and without AES-NI, hashes with the SHA extensions where the CPU has them.
         const bool sameSha = shaNi == ((DetectedCpuFeatures() & CPU_SHA) != 0);
         const bool vperm = !ni && (path.features & CPU_SSSE3) != 0;
-        const char* aesTarget = peer == "openssl" && ni                 ? "0.8"
+        const char* aesTarget = peer == "openssl" && ni && sameSha      ? "0.8"
                                 : peerWithoutSha && ni && !shaNi        ? "0.8"
                                 : peerWithoutAesNi && vperm && sameSha ? "0.9"
                                                                         : "-";

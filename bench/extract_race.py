@@ -67,6 +67,11 @@ class Tools:
         # A wine server that stays up between runs, so that no run pays for
         # starting one; it ends by itself a minute after the last.
         subprocess.run(["wineserver", "-p", "60"], env=wine_env(), check=False)
+        # Wine's own services start with the prefix's first program and keep
+        # its output open: started here, they hold no timed run's pipes (the
+        # run would never end) and no timed run pays for them.
+        subprocess.run([WINE_RUN, "wineboot"], env=wine_env(), check=False,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def packed(self, archive, out, exe, pack=None, stub=None):
         """archive behind the stub, extracting unattended into out."""

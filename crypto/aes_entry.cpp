@@ -67,9 +67,17 @@ void AesCtrXor(AesEntryContext* context, std::uint8_t* bytes, std::uint32_t coun
     }
 }
 
+// In pieces that stay in the first-level cache between the two passes.
+constexpr std::uint32_t AES_ENTRY_PIECE = 8192;
+
 void AesEntryDecrypt(AesEntryContext* context, std::uint8_t* bytes, std::uint32_t count) {
-    HmacAddData(&context->macState, bytes, count);
-    AesCtrXor(context, bytes, count);
+    while (count > 0) {
+        const std::uint32_t piece = count < AES_ENTRY_PIECE ? count : AES_ENTRY_PIECE;
+        HmacAddData(&context->macState, bytes, piece);
+        AesCtrXor(context, bytes, piece);
+        bytes += piece;
+        count -= piece;
+    }
 }
 
 std::uint32_t AesEntryFinish(AesEntryContext* context, std::uint8_t code[AES_AUTH_CODE_SIZE]) {

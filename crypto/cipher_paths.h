@@ -29,8 +29,6 @@ constexpr std::uint32_t SHA1_ROUND_COUNT = 80;
 // FIPS 180-4 4.2.1, K for rounds 0-19, 20-39, 40-59, 60-79.
 constexpr std::uint32_t SHA1_ROUND_CONSTANTS[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu,
                                                    0xCA62C1D6u};
-// The 80 rounds over W[t] + K[t], shared by the plain and SSSE3 schedules.
-void Sha1Rounds(std::uint32_t state[5], const std::uint32_t scheduled[SHA1_ROUND_COUNT]);
 void Sha1CompressPortable(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count);
 void Sha1CompressSsse3(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count);
 void Sha1CompressShaNi(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count);

@@ -16,47 +16,41 @@ constexpr std::uint8_t SHA1_PAD_FIRST_BYTE = 0x80;   // FIPS 180-4 5.1.1: a sing
 constexpr std::uint32_t SHA1_INITIAL_STATE[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
                                                  0x10325476u, 0xC3D2E1F0u};
 
-#define SHA1_WK(t) scheduled[t]
-
 }  // namespace
 
-// One copy of the 80 rounds serves both schedules: the executable stays
-// small, and the plain and SSSE3 paths cost what their schedules cost.
-void Sha1Rounds(std::uint32_t state[5], const std::uint32_t scheduled[SHA1_ROUND_COUNT]) {
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    SHA1_ALL_ROUNDS();
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-}
-
-#undef SHA1_WK
-
-// The plain schedule, FIPS 180-4 6.1.2 step 1: W[t] is the message for
-// t < 16, else ROTL1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]). Those four sit at
-// (t+13), (t+8), (t+2) and t modulo 16, so a 16-word ring holds them; with
-// the loop unrolled sixteen times every index is a constant, and no word
-// waits for the store of the one three before it.
+// FIPS 180-4 6.1.2 a round at a time, the schedule in a ring of sixteen
+// words. This path serves only CPUs without SSSE3, so it is written for
+// size.
 void Sha1CompressPortable(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count) {
     for (; count > 0; --count, blocks += SHA1_BLOCK_SIZE) {
         std::uint32_t w[16];
-        std::uint32_t scheduled[SHA1_ROUND_COUNT];
-        for (std::uint32_t t = 0; t < 16; ++t) {
-            w[t] = static_cast<std::uint32_t>(blocks[4 * t]) << 24 |
-                   static_cast<std::uint32_t>(blocks[4 * t + 1]) << 16 |
-                   static_cast<std::uint32_t>(blocks[4 * t + 2]) << 8 | blocks[4 * t + 3];
-            scheduled[t] = w[t] + SHA1_ROUND_CONSTANTS[0];
-        }
-#pragma GCC unroll 16
-        for (std::uint32_t t = 16; t < SHA1_ROUND_COUNT; ++t) {
-            const std::uint32_t word =
-                Sha1Rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+        for (std::uint32_t t = 0; t < SHA1_ROUND_COUNT; ++t) {
+            std::uint32_t word;
+            if (t < 16) {
+                word = static_cast<std::uint32_t>(blocks[4 * t]) << 24 |
+                       static_cast<std::uint32_t>(blocks[4 * t + 1]) << 16 |
+                       static_cast<std::uint32_t>(blocks[4 * t + 2]) << 8 | blocks[4 * t + 3];
+            } else {
+                // W[t-3], W[t-8], W[t-14], W[t-16] sit at t+13, t+8, t+2, t modulo 16.
+                word = Sha1Rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+            }
             w[t & 15] = word;
-            scheduled[t] = word + SHA1_ROUND_CONSTANTS[t / 20];
+            const std::uint32_t f = t < 20                ? SHA1_CH(b, c, d)
+                                    : t >= 40 && t < 60 ? SHA1_MAJ(b, c, d)
+                                                        : SHA1_PARITY(b, c, d);
+            const std::uint32_t next = Sha1Rotl(a, 5) + f + e + word + SHA1_ROUND_CONSTANTS[t / 20];
+            e = d;
+            d = c;
+            c = Sha1Rotl(b, 30);
+            b = a;
+            a = next;
         }
-        Sha1Rounds(state, scheduled);
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
     }
 }
 

@@ -1,14 +1,16 @@
-// The 80 rounds of SHA-1 (FIPS 180-4 6.1.2 step 3), written out, for the
-// plain code and the SSSE3 path, which differ only in how they prepare the
-// message schedule: the includer defines SHA1_WK(t) as W[t] + K[t] and has
-// the working variables a, b, c, d, e in scope.
+// SHA-1's round functions, and the 80 rounds (FIPS 180-4 6.1.2 step 3)
+// written out for the SSSE3 path: the includer defines SHA1_WK(t) as
+// W[t] + K[t] and SHA1_BESIDE_ROUND(t) as the schedule work to interleave
+// with round t, and has the working variables a, b, c, d, e in scope.
 //
 // Instead of moving the five working variables each round (e = d, d = c,
 // c = ROTL30(b), b = a, a = T), the rounds rotate which variable plays which
 // part, so round t + 1 is round t with the names shifted by one and every
 // fifth round the names are back. Ch, Parity and Maj are the functions of
 // FIPS 180-4 4.1.1; Ch and Maj are written in equivalent forms with fewer
-// operations.
+// operations. The new value's term from the round before, ROTL5(a), is
+// added last, so that a round waits on the one before for only a rotate
+// and an add.
 #pragma once
 #include <cstdint>
 
@@ -19,7 +21,9 @@ inline std::uint32_t Sha1Rotl(std::uint32_t w, int n) { return (w << n) | (w >> 
 #define SHA1_MAJ(b, c, d) ((((b) | (c)) & (d)) | ((b) & (c)))
 #define SHA1_ROUND(f, a, b, c, d, e, t)                     \
     do {                                                    \
-        e += Sha1Rotl(a, 5) + f(b, c, d) + SHA1_WK(t);      \
+        SHA1_BESIDE_ROUND(t);                               \
+        e += SHA1_WK(t) + f(b, c, d);                       \
+        e += Sha1Rotl(a, 5);                                \
         b = Sha1Rotl(b, 30);                                \
     } while (0)
 #define SHA1_FIVE_ROUNDS(f, t)                 \
