@@ -24,8 +24,13 @@ public:
 #endif
 
     void ReportRuns(const std::vector<Run>& runs) override {
+        // Of repeated runs the fastest counts: on a shared machine the
+        // others measure the neighbours too.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration) continue;
+            const double time = run.GetAdjustedRealTime();
+            auto [it, fresh] = times_.emplace(run.benchmark_name(), time);
+            if (!fresh && time < it->second) it->second = time;
         }
         ConsoleReporter::ReportRuns(runs);
     }

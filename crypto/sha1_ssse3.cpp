@@ -73,7 +73,7 @@ ZELTO_SSSE3 void BesideGroup(__m128i (&w)[SHA1_GROUPS], std::uint32_t* wk, const
 
 }  // namespace
 
-#define SHA1_WK(t) wk[t]
+#define SHA1_WK(t) wkRead[t]
 #define SHA1_BESIDE_ROUND(t) \
     if constexpr ((t) % 4 == 0) BesideGroup<(t) / 4>(w, wk, next, byteSwap)
 
@@ -93,6 +93,12 @@ void Sha1CompressSsse3(std::uint32_t state[5], const std::uint8_t* blocks, std::
     StoreGroup<1>(w, wk);
     StoreGroup<2>(w, wk);
     StoreGroup<3>(w, wk);
+    // The rounds read W + K back from memory through a pointer the compiler
+    // cannot see through: left to itself, it moves each word from the vector
+    // register to the scalar one instead, which costs the vector unit three
+    // instructions a group and the rounds their latency.
+    const std::uint32_t* wkRead = wk;
+    asm("" : "+r"(wkRead));
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     for (;;) {
         // The last block schedules itself again, for nothing, rather than
