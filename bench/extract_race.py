@@ -106,12 +106,12 @@ class Race:
         self.label, self.payload, self.rounds = label, payload, rounds
         self.best = {}
 
-    def run(self, name, command, out, env=None):
+    def run(self, name, command, out, env=None, rounds=None):
         expected = extract_corpus.tree_snapshot(self.payload) if self.payload else None
         first = run_once(command, out, env)
         if expected is not None and extract_corpus.tree_snapshot(out) != expected:
             sys.exit("%s: %s did not reproduce the payload" % (self.label, name))
-        times = [first] + [run_once(command, out, env) for _ in range(self.rounds - 1)]
+        times = [first] + [run_once(command, out, env) for _ in range((rounds or self.rounds) - 1)]
         self.best[name] = min(times)
 
     def report(self):
@@ -221,8 +221,10 @@ def race_small(tools, work, args):
         payload = make_small_files(os.path.join(work, "small-%d" % per_folder), per_folder)
         archive = zip_folder(payload, os.path.join(work, "small-%d.zip" % per_folder), "-6")
         out = os.path.join(work, "out")
-        # All in one folder takes long enough to time once.
-        race = Race("10,000 files, " + label, payload, args.rounds if per_folder < SMALL_FILES else 1)
+        # All in one folder takes long: the two close engines twice, the
+        # baseline, far behind, once.
+        one_folder = per_folder == SMALL_FILES
+        race = Race("10,000 files, " + label, payload, min(args.rounds, 2) if one_folder else args.rounds)
         exe = tools.packed(archive, out, os.path.join(work, "small-%d.exe" % per_folder))
         race.run("stub", [WINE_RUN, exe], out, wine_env())
         # Without --overwrite zelto-unpack.exe, like the stub, checks every
@@ -233,7 +235,7 @@ def race_small(tools, work, args):
             old = tools.packed(archive, out, os.path.join(work, "small-%d-baseline.exe" % per_folder),
                                os.path.join(tools.baseline, "zelto-pack"),
                                os.path.join(tools.baseline, "zelto-stub.exe"))
-            race.run("baseline stub", [WINE_RUN, old], out, wine_env())
+            race.run("baseline stub", [WINE_RUN, old], out, wine_env(), 1 if one_folder else None)
         race.report()
         race.ratio("stub vs zelto-unpack.exe, 10,000 files, %s (wine)" % label, "stub", "zelto-unpack.exe",
                    "0.91")

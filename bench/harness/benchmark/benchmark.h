@@ -4,7 +4,9 @@
 // benchmark runs for doubling iteration counts until one run lasts the
 // minimum time (--benchmark_min_time, default 0.5 s); that run is reported
 // in the library's console form, so the same programs and the same
-// collection script serve both trees.
+// collection script serve both trees. --benchmark_repetitions=N runs the
+// whole list N times over, so that repeated runs of one benchmark are spread
+// out as the library's random interleaving spreads them.
 #pragma once
 
 #include <chrono>
@@ -147,6 +149,10 @@ inline double& MinTime() {
     static double seconds = 0.5;
     return seconds;
 }
+inline int& Repetitions() {
+    static int repetitions = 1;
+    return repetitions;
+}
 
 inline double UnitsPerSecond(TimeUnit unit) {
     switch (unit) {
@@ -233,8 +239,9 @@ internal::Benchmark* RegisterBenchmark(const std::string& name, Function&& funct
     return RegisterBenchmark(name.c_str(), std::forward<Function>(function), std::forward<Arguments>(arguments)...);
 }
 
-// Takes --benchmark_filter=REGEX and --benchmark_min_time=SECONDS[s] out of
-// the arguments; the others stay.
+// Takes --benchmark_filter=REGEX, --benchmark_min_time=SECONDS[s],
+// --benchmark_repetitions=N and --benchmark_enable_random_interleaving=...
+// (the repetitions interleave anyway) out of the arguments; the others stay.
 inline void Initialize(int* argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
@@ -243,6 +250,10 @@ inline void Initialize(int* argc, char** argv) {
             internal::Filter() = a + 19;
         } else if (std::strncmp(a, "--benchmark_min_time=", 21) == 0) {
             internal::MinTime() = std::atof(a + 21);
+        } else if (std::strncmp(a, "--benchmark_repetitions=", 24) == 0) {
+            internal::Repetitions() = std::atoi(a + 24) > 1 ? std::atoi(a + 24) : 1;
+        } else if (std::strncmp(a, "--benchmark_enable_random_interleaving=", 39) == 0) {
+            // Repetitions interleave here in any case.
         } else {
             argv[kept++] = argv[i];
         }
@@ -259,38 +270,40 @@ inline std::size_t RunSpecifiedBenchmarks(BenchmarkReporter* reporter) {
     const std::regex filter(internal::Filter());
     reporter->ReportContext(BenchmarkReporter::Context{});
     std::size_t count = 0;
-    for (const auto& benchmark : internal::Registry()) {
-        if (!std::regex_search(benchmark->name_, filter)) continue;
-        const double min_time = benchmark->min_time_ > 0 ? benchmark->min_time_ : internal::MinTime();
-        IterationCount iterations = benchmark->iterations_ > 0 ? benchmark->iterations_ : 1;
-        Run run;
-        run.name = benchmark->name_;
-        run.time_unit = benchmark->unit_;
-        for (;;) {
-            State state(iterations);
-            benchmark->function_(state);
-            if (!state.error().empty()) {
-                run.error_occurred = true;
-                run.error_message = state.error();
-                break;
+    for (int repetition = 0; repetition < internal::Repetitions(); ++repetition) {
+        for (const auto& benchmark : internal::Registry()) {
+            if (!std::regex_search(benchmark->name_, filter)) continue;
+            const double min_time = benchmark->min_time_ > 0 ? benchmark->min_time_ : internal::MinTime();
+            IterationCount iterations = benchmark->iterations_ > 0 ? benchmark->iterations_ : 1;
+            Run run;
+            run.name = benchmark->name_;
+            run.time_unit = benchmark->unit_;
+            for (;;) {
+                State state(iterations);
+                benchmark->function_(state);
+                if (!state.error().empty()) {
+                    run.error_occurred = true;
+                    run.error_message = state.error();
+                    break;
+                }
+                const double seconds = state.Seconds();
+                if (benchmark->iterations_ > 0 || seconds >= min_time || iterations >= (IterationCount{1} << 40)) {
+                    run.iterations = iterations;
+                    run.real_seconds = seconds;
+                    run.bytes_per_second = seconds > 0 ? static_cast<double>(state.bytes()) / seconds : 0;
+                    run.counters = state.counters;
+                    run.report_label = state.label();
+                    break;
+                }
+                // Aim at the minimum time from what this run took, at most ten times more.
+                double factor = seconds > 0 ? min_time * 1.4 / seconds : 10;
+                if (factor > 10) factor = 10;
+                if (factor < 2) factor = 2;
+                iterations = static_cast<IterationCount>(static_cast<double>(iterations) * factor);
             }
-            const double seconds = state.Seconds();
-            if (benchmark->iterations_ > 0 || seconds >= min_time || iterations >= (IterationCount{1} << 40)) {
-                run.iterations = iterations;
-                run.real_seconds = seconds;
-                run.bytes_per_second = seconds > 0 ? static_cast<double>(state.bytes()) / seconds : 0;
-                run.counters = state.counters;
-                run.report_label = state.label();
-                break;
-            }
-            // Aim at the minimum time from what this run took, at most ten times more.
-            double factor = seconds > 0 ? min_time * 1.4 / seconds : 10;
-            if (factor > 10) factor = 10;
-            if (factor < 2) factor = 2;
-            iterations = static_cast<IterationCount>(static_cast<double>(iterations) * factor);
+            reporter->ReportRuns({run});
+            ++count;
         }
-        reporter->ReportRuns({run});
-        ++count;
     }
     reporter->Finalize();
     return count;
