@@ -119,11 +119,8 @@ std::uint32_t Crc32UpdateSlicing(std::uint32_t crc, const std::uint8_t* bytes, s
 
 std::uint32_t Crc32Update(std::uint32_t crc, const std::uint8_t* bytes, std::uint32_t length) {
     if (bytes == nullptr) return 0;
-    if (length >= CRC32_CLMUL_MIN_LENGTH && CpuHas(CPU_CRC32_CLMUL)) {
-        const std::uint32_t folded = length & ~std::uint32_t{15};
-        crc = Crc32FoldClmul(crc, bytes, folded);
-        bytes += folded;
-        length -= folded;
-    }
+    // Each path takes the whole length, so that both are tail calls: short
+    // pieces, such as a small file's, pay for no register saves here.
+    if (length >= CRC32_CLMUL_MIN_LENGTH && CpuHas(CPU_CRC32_CLMUL)) return Crc32UpdateClmul(crc, bytes, length);
     return Crc32UpdateSlicing(crc, bytes, length);
 }

@@ -100,7 +100,7 @@ ZELTO_CLMUL __m128i Load(const std::uint8_t* p) {
 
 // The 32-bit Windows ABI promises only 4-byte stack alignment; XMM spills need 16.
 __attribute__((target("sse2,pclmul"), force_align_arg_pointer))
-std::uint32_t Crc32FoldClmul(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length) {
+std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length) {
     // The register enters as the first 32 bits of the message (reflected: the low bits).
     __m128i x0 = _mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
     __m128i x1 = Load(bytes + 16);
@@ -137,5 +137,6 @@ std::uint32_t Crc32FoldClmul(std::uint32_t crc, const std::uint8_t* bytes, std::
     __m128i q = _mm_clmulepi64_si128(_mm_and_si128(x0, mask32), barrett, 0x10);
     q = _mm_clmulepi64_si128(_mm_and_si128(q, mask32), barrett, 0x00);
     x0 = _mm_xor_si128(x0, q);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x0, 4)));
+    crc = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x0, 4)));
+    return length == 0 ? crc : Crc32UpdateSlicing(crc, bytes, length);
 }

@@ -9,8 +9,7 @@
 std::uint32_t Crc32UpdateSlicing(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length);
 
 // Carry-less multiply folding (SSE2 + PCLMULQDQ). Takes at least
-// CRC32_CLMUL_MIN_LENGTH bytes and consumes the whole 16-byte blocks of
-// them; the caller runs the remaining length % 16 bytes through the slicing
-// code.
+// CRC32_CLMUL_MIN_LENGTH bytes; folds their whole 16-byte blocks and runs
+// the remaining length % 16 bytes through the slicing code.
 constexpr std::size_t CRC32_CLMUL_MIN_LENGTH = 64;
-std::uint32_t Crc32FoldClmul(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length);
+std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length);
