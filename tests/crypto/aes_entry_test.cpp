@@ -68,6 +68,34 @@ TEST_P(AesEntryPaths, DecryptsAndAuthenticatesEntriesOf7Zip) {
     }
 }
 
+// One call over many kilobytes (the size of a read buffer) hashes and
+// decrypts as calls a piece at a time do.
+TEST_P(AesEntryPaths, OneLongCallIsThePiecesInOrder) {
+    const SevenZipEntry& e = SEVEN_ZIP_ENTRIES[2];
+    const auto salt = FromHex(e.data);
+    std::vector<std::uint8_t> data(3 * 8192 + 1000 + 17);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + 5);
+    std::vector<std::uint8_t> oneCall = data, pieces = data;
+    std::uint8_t codes[2][AES_AUTH_CODE_SIZE];
+    for (int way = 0; way < 2; ++way) {
+        AesEntryContext context{};
+        std::uint8_t verifier[AES_VERIFIER_SIZE];
+        ASSERT_EQ(AesEntryInit(e.mode, reinterpret_cast<const std::uint8_t*>("secret"), 6, salt.data(), verifier,
+                               &context),
+                  0);
+        std::vector<std::uint8_t>& bytes = way == 0 ? oneCall : pieces;
+        const std::uint32_t piece = way == 0 ? static_cast<std::uint32_t>(bytes.size()) : 1000;
+        for (std::uint32_t at = 0; at < bytes.size(); at += piece) {
+            const std::uint32_t n = static_cast<std::uint32_t>(bytes.size()) - at;
+            AesEntryDecrypt(&context, bytes.data() + at, n < piece ? n : piece);
+        }
+        AesEntryFinish(&context, codes[way]);
+    }
+    EXPECT_NE(oneCall, data);
+    EXPECT_EQ(oneCall, pieces);
+    EXPECT_EQ(ToHex(codes[0], AES_AUTH_CODE_SIZE), ToHex(codes[1], AES_AUTH_CODE_SIZE));
+}
+
 TEST(AesEntry, SetUpRefusesLongPasswordsAndUnknownModes) {
     const std::uint8_t salt[AES_MAX_SALT_SIZE] = {};
     std::uint8_t password[AES_PASSWORD_MAX_LENGTH + 1];

@@ -288,6 +288,11 @@ TEST_P(Sha1Test, CompressionAgreesWithPlainCodeOnRandomBlocks) {
         Sha1CompressPortable(plain, blocks.data(), count);
         ASSERT_EQ(std::memcmp(ours, plain, sizeof(ours)), 0) << "trial " << trial << ", " << count << " blocks";
     }
+    // To the buffer's last byte: a path that works ahead must not read past it.
+    std::uint32_t ours[5] = {1, 2, 3, 4, 5}, plain[5] = {1, 2, 3, 4, 5};
+    Sha1Compress(ours, blocks.data(), blocks.size() / 64);
+    Sha1CompressPortable(plain, blocks.data(), blocks.size() / 64);
+    EXPECT_EQ(std::memcmp(ours, plain, sizeof(ours)), 0);
 }
 
 const CpuPath SHA1_PATHS[] = {
