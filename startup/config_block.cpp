@@ -4,6 +4,7 @@
 // is read once and then serves as the copy buffer for the language text.
 #include "startup/config_block.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,27 +78,34 @@ void ReadTextField(FileHandle file, char* buffer, std::size_t size, std::uint32_
     CopyValidUtf8(raw, kept, buffer, size);
 }
 
+// Where each field of the record goes in SfxSettings, in file order; cap 0
+// marks a u32. A table rather than a call per field keeps the stub small.
+struct SettingsField {
+    std::uint16_t offset;
+    std::uint16_t size;
+    std::uint16_t cap;
+    std::uint16_t since;
+};
+constexpr SettingsField SETTINGS_FIELDS[] = {
+#define SETTINGS_VALUE(name, since, written) {offsetof(SfxSettings, name), 4, 0, since},
+#define SETTINGS_TEXT(name, since, cap, size) {offsetof(SfxSettings, name), size, cap, since},
+#include "startup/settings_fields.inc"
+};
+static_assert(sizeof(SfxSettings) <= 0xFFFF, "offsets fit the table");
+
 // The record of a block of the given version, fields in file order.
 void ReadSettings(FileHandle file, std::uint32_t version, SfxSettings* s) {
     const TextEncoding encoding = BlockTextEncoding(version);
-    s->mode = ReadValue(file);
-    s->unusedValue1 = ReadValue(file);
-    s->unusedValue2 = ReadValue(file);
-    ReadTextField(file, s->messageCaption, sizeof s->messageCaption, SETTINGS_TEXT_CAP, encoding);
-    ReadTextField(file, s->messageText, sizeof s->messageText, SETTINGS_MESSAGE_CAP, encoding);
-    s->messageStyle = ReadValue(file);
-    ReadTextField(file, s->infoText, sizeof s->infoText, SETTINGS_TEXT_CAP, encoding);
-    ReadTextField(file, s->destinationFolder, sizeof s->destinationFolder, SETTINGS_TEXT_CAP, encoding);
-    ReadTextField(file, s->runProgram, sizeof s->runProgram, SETTINGS_TEXT_CAP, encoding);
-    s->offerOverwrite = ReadValue(file);
-    s->unattended = ReadValue(file);
-    ReadTextField(file, s->unusedText1, sizeof s->unusedText1, SETTINGS_TEXT_CAP, encoding);
-    ReadTextField(file, s->command, sizeof s->command, SETTINGS_TEXT_CAP, encoding);
-    ReadTextField(file, s->command2, sizeof s->command2, SETTINGS_TEXT_CAP, encoding);
-    ReadTextField(file, s->unusedText2, sizeof s->unusedText2, SETTINGS_TEXT_CAP, encoding);
-    s->unusedValue3 = ReadValue(file);
-    s->unusedValue4 = ReadValue(file);
-    if (version >= BLOCK_VERSION_WITH_OPTIONS) s->options = ReadValue(file);
+    for (const SettingsField& field : SETTINGS_FIELDS) {
+        if (version < field.since) continue;
+        char* at = reinterpret_cast<char*>(s) + field.offset;
+        if (field.cap == 0) {
+            std::uint32_t value = ReadValue(file);
+            std::memcpy(at, &value, sizeof value);
+        } else {
+            ReadTextField(file, at, field.size, field.cap, encoding);
+        }
+    }
 }
 
 // Copies textLength bytes from the executable's current position into the

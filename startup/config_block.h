@@ -22,9 +22,6 @@ constexpr char BLOCK_MAGIC[] = "KZ5SFX";  // six characters, no terminator in th
 constexpr std::size_t BLOCK_MAGIC_LENGTH = 6;
 constexpr std::uint32_t BLOCK_ID = 110798;  // 0x0001B0CE
 constexpr std::uint32_t BLOCK_MIN_VERSION = 5;
-// From this version on the settings record ends with the option bits; a
-// version-5 record ends after its seventeenth field.
-constexpr std::uint32_t BLOCK_VERSION_WITH_OPTIONS = 6;
 constexpr std::uint32_t BLOCK_VERSION = 6;  // what the builder writes
 // From this version on the block's texts (the language text and the settings'
 // text fields) are UTF-8; before it they are in the ANSI code page.
@@ -71,28 +68,14 @@ constexpr std::uint32_t OPTIONS_THAT_WAIT = OPTION_WAIT_FOR_PROGRAM | OPTION_HAN
 constexpr std::uint32_t MODE_PROGRAM_PARAMETERS = 0;
 constexpr std::uint32_t MODE_COMMAND_PARAMETERS = 2;
 
-// The settings record, fields in file order. A text field is a u32 count and
-// that many bytes; each buffer is cleared before reading, so every text ends
-// at its first zero byte or after the bytes read.
+// The settings record, fields in file order (startup/settings_fields.inc). A
+// text field is a u32 count and that many bytes; each buffer is cleared
+// before reading, so every text ends at its first zero byte or after the
+// bytes read. A field the block's version does not have stays 0.
 struct SfxSettings {
-    std::uint32_t mode;
-    std::uint32_t unusedValue1;
-    std::uint32_t unusedValue2;
-    char messageCaption[SETTINGS_SHORT_TEXT_SIZE];
-    char messageText[SETTINGS_MESSAGE_SIZE];
-    std::uint32_t messageStyle;
-    char infoText[SETTINGS_SHORT_TEXT_SIZE];
-    char destinationFolder[PATH_CAPACITY];
-    char runProgram[PATH_CAPACITY];
-    std::uint32_t offerOverwrite;
-    std::uint32_t unattended;
-    char unusedText1[SETTINGS_SHORT_TEXT_SIZE];
-    char command[PATH_CAPACITY];
-    char command2[PATH_CAPACITY];
-    char unusedText2[SETTINGS_SHORT_TEXT_SIZE];
-    std::uint32_t unusedValue3;
-    std::uint32_t unusedValue4;
-    std::uint32_t options;  // OPTION_* bits; read from version 6 on, else 0
+#define SETTINGS_VALUE(name, since, written) std::uint32_t name;
+#define SETTINGS_TEXT(name, since, cap, size) char name[size];
+#include "startup/settings_fields.inc"
 };
 
 // State shared by start-up, the dialogs and the unattended run.

@@ -5,6 +5,7 @@ no output left behind)."""
 import errno
 import io
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -17,12 +18,15 @@ import zelto
 SCAN_START = 50000
 HEADER = struct.Struct("<6sIII")
 U32 = struct.Struct("<I")
-# Settings record fields in file order: (name, kind).
-FIELDS = [("mode", "u32"), ("unusedValue1", "u32"), ("unusedValue2", "u32"), ("messageCaption", "text"),
-          ("messageText", "text"), ("messageStyle", "u32"), ("infoText", "text"),
-          ("destinationFolder", "text"), ("runProgram", "text"), ("offerOverwrite", "u32"),
-          ("unattended", "u32"), ("unusedText1", "text"), ("command", "text"), ("command2", "text"),
-          ("unusedText2", "text"), ("unusedValue3", "u32"), ("unusedValue4", "u32")]
+def settings_fields():
+    """The settings record's fields in file order, (name, kind, since), from
+    the list the stub and the builder are built from."""
+    with open(os.path.join(zelto.ROOT, "startup", "settings_fields.inc")) as f:
+        rows = re.findall(r"^SETTINGS_(VALUE|TEXT)\((\w+), (\d+),", f.read(), re.M)
+    return [(name, "u32" if kind == "VALUE" else "text", int(since)) for kind, name, since in rows]
+
+
+FIELDS = settings_fields()
 LANG = os.path.join(zelto.ROOT, "lang")
 
 
@@ -33,8 +37,9 @@ def parse(image, stub_size):
     text = image[at + HEADER.size: at + HEADER.size + length]
     p = at + HEADER.size + length
     settings = {}
-    # From version 6 on the option bits follow the seventeen fields.
-    for name, kind in FIELDS + ([("options", "u32")] if version >= 6 else []):
+    for name, kind, since in FIELDS:
+        if version < since:
+            continue
         (value,) = U32.unpack_from(image, p)
         p += 4
         if kind == "text":
@@ -122,7 +127,7 @@ class Pack(unittest.TestCase):
         self.assertEqual(block["record_size"], 72)
         settings = block["settings"]
         self.assertEqual((settings["mode"], settings["unusedValue1"], settings["unusedValue2"]), (0, 2, 14656))
-        self.assertTrue(all(settings[name] in (0, b"") for name, _ in FIELDS[3:]))
+        self.assertTrue(all(settings[name] in (0, b"") for name, _, _ in FIELDS[3:]))
 
     def test_installer_options_set_their_bits(self):
         # wait 1, hand on the exit code 2, clean up 4, cancel exit code 8, never ask 16

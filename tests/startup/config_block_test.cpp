@@ -264,11 +264,21 @@ TEST(LoadConfiguration, EveryBuilderOptionIsReadBack) {
     s.offerOverwrite = 1;
     s.unattended = 1;
     s.command = "cmd|/x";
+    // Fields no option sets: distinct values, so that a field read in the
+    // wrong place shows.
+    s.unusedValue1 = 11;
+    s.unusedValue2 = 12;
+    s.unusedText1 = "u1";
+    s.command2 = "c2";
+    s.unusedText2 = "u2";
+    s.unusedValue3 = 13;
+    s.unusedValue4 = 14;
+    s.options = OPTION_NEVER_ASK;
     ASSERT_EQ(Load(Executable(s)), 0);
     const SfxSettings& r = TheSettings();
     EXPECT_EQ(r.mode, 7u);
-    EXPECT_EQ(r.unusedValue1, pack::UNUSED_VALUE_1);
-    EXPECT_EQ(r.unusedValue2, pack::UNUSED_VALUE_2);
+    EXPECT_EQ(r.unusedValue1, 11u);
+    EXPECT_EQ(r.unusedValue2, 12u);
     EXPECT_EQ(r.messageCaption, s.messageCaption);
     EXPECT_EQ(r.messageText, s.messageText);
     EXPECT_EQ(r.messageStyle, s.messageStyle);
@@ -277,12 +287,13 @@ TEST(LoadConfiguration, EveryBuilderOptionIsReadBack) {
     EXPECT_EQ(r.runProgram, s.runProgram);
     EXPECT_EQ(r.offerOverwrite, 1u);
     EXPECT_EQ(r.unattended, 1u);
-    EXPECT_STREQ(r.unusedText1, "");
+    EXPECT_STREQ(r.unusedText1, "u1");
     EXPECT_EQ(r.command, s.command);
-    EXPECT_STREQ(r.command2, "");
-    EXPECT_STREQ(r.unusedText2, "");
-    EXPECT_EQ(r.unusedValue3, 0u);
-    EXPECT_EQ(r.unusedValue4, 0u);
+    EXPECT_STREQ(r.command2, "c2");
+    EXPECT_STREQ(r.unusedText2, "u2");
+    EXPECT_EQ(r.unusedValue3, 13u);
+    EXPECT_EQ(r.unusedValue4, 14u);
+    EXPECT_EQ(r.options, OPTION_NEVER_ASK);
     EXPECT_STREQ(TheRunState().launchParameters, "");
     EXPECT_EQ(TheRunState().replaceWithoutAsking, 0u);
     EXPECT_EQ(TheRunState().messagePending, 1u);
@@ -332,8 +343,8 @@ TEST(LoadConfiguration, TextCountAboveItsCapReadsOnlyTheCap) {
     MessageCapture capture;
     Bytes record;
     pack::AppendValue(record, 1);  // mode: derives nothing
-    pack::AppendValue(record, pack::UNUSED_VALUE_1);
-    pack::AppendValue(record, pack::UNUSED_VALUE_2);
+    pack::AppendValue(record, 2);      // unusedValue1
+    pack::AppendValue(record, 14656);  // unusedValue2
     pack::AppendValue(record, 300);
     record.insert(record.end(), SETTINGS_TEXT_CAP, 'c');
     pack::AppendTextField(record, "hello");      // 9 bytes: messageText

@@ -3,7 +3,7 @@
 // on both targets build their executables with exactly the builder's code.
 //
 // Layout written: stub image, zero bytes up to SCAN_START when the image is
-// shorter, the 18-byte header, the language text (Windows-1252), the settings
+// shorter, the 18-byte header, the language text (UTF-8), the settings
 // record in field order, then the archive.
 #pragma once
 #include <cstdint>
@@ -16,25 +16,15 @@ namespace pack {
 
 using Bytes = std::vector<unsigned char>;
 
-// Unused numbers written as a known-good block carries them.
-constexpr std::uint32_t UNUSED_VALUE_1 = 2;
-constexpr std::uint32_t UNUSED_VALUE_2 = 14656;
-
-// What the builder puts into the settings record. Texts are ANSI bytes; the
-// caller has checked them against the caps.
+// What the builder puts into the settings record: every field of
+// startup/settings_fields.inc with what the builder writes unless told
+// otherwise. Texts are UTF-8 (ANSI bytes for a version-5 block); the caller
+// has checked them against the caps.
 struct PackSettings {
-    std::uint32_t mode = 0;
-    std::string messageCaption;
-    std::string messageText;
-    std::uint32_t messageStyle = MESSAGE_STYLE_OK;
-    std::string infoText;
-    std::string destinationFolder;
-    std::string runProgram;
-    std::uint32_t offerOverwrite = 0;
-    std::uint32_t unattended = 0;
-    std::string command;
-    std::uint32_t options = 0;  // OPTION_* bits, written from version 6 on
-    std::uint32_t blockVersion = BLOCK_VERSION;
+#define SETTINGS_VALUE(name, since, written) std::uint32_t name = written;
+#define SETTINGS_TEXT(name, since, cap, size) std::string name;
+#include "startup/settings_fields.inc"
+    std::uint32_t blockVersion = BLOCK_VERSION;  // the fields of later versions are left out
 };
 
 inline void AppendValue(Bytes& out, std::uint32_t value) {
@@ -47,28 +37,14 @@ inline void AppendTextField(Bytes& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
-// The settings record, seventeen fields in file order, then from version 6
-// on the option bits.
+// The settings record: the fields of the block's version in file order.
 inline Bytes SettingsRecord(const PackSettings& s) {
     Bytes out;
-    AppendValue(out, s.mode);
-    AppendValue(out, UNUSED_VALUE_1);
-    AppendValue(out, UNUSED_VALUE_2);
-    AppendTextField(out, s.messageCaption);
-    AppendTextField(out, s.messageText);
-    AppendValue(out, s.messageStyle);
-    AppendTextField(out, s.infoText);
-    AppendTextField(out, s.destinationFolder);
-    AppendTextField(out, s.runProgram);
-    AppendValue(out, s.offerOverwrite);
-    AppendValue(out, s.unattended);
-    AppendTextField(out, "");  // unusedText1
-    AppendTextField(out, s.command);
-    AppendTextField(out, "");  // command2
-    AppendTextField(out, "");  // unusedText2
-    AppendValue(out, 0);       // unusedValue3
-    AppendValue(out, 0);       // unusedValue4
-    if (s.blockVersion >= BLOCK_VERSION_WITH_OPTIONS) AppendValue(out, s.options);
+#define SETTINGS_VALUE(name, since, written) \
+    if (s.blockVersion >= since) AppendValue(out, s.name);
+#define SETTINGS_TEXT(name, since, cap, size) \
+    if (s.blockVersion >= since) AppendTextField(out, s.name);
+#include "startup/settings_fields.inc"
     return out;
 }
 
