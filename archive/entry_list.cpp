@@ -206,12 +206,13 @@ int NotifyFileStart(ArchiveContext* archive, const char* name, const char* targe
     return answer;
 }
 
-int CheckExistingTarget(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath) {
+ReplaceAnswer CheckExistingTarget(ArchiveContext* archive, const EntryRecord* entry,
+                                  const char* targetPath) {
     const UiCallbackEntry<ConfirmOverwriteFn>& confirm = archive->callbacks.confirmOverwrite;
-    if (confirm.function == nullptr) return 0;
+    if (confirm.function == nullptr) return ReplaceAnswer::REPLACE;
     FileInfo existing;
-    if (!FindFileInfo(targetPath, &existing)) return 0;
-    int answer = 0;
+    if (!FindFileInfo(targetPath, &existing)) return ReplaceAnswer::REPLACE;
+    ReplaceAnswer answer = ReplaceAnswer::REPLACE;
     if (archive->options.noOverwriteQuestion == 0 &&
         (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) == 0) {
         FileInfo described;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "archive/file_access.h"
+#include "extract/callbacks.h"
 
 class ArchiveContext;
 
@@ -59,5 +60,5 @@ int MatchPatternList(const char* upperName, const PatternList* list);
 void CleanEntryName(char* name, std::uint32_t capacity);
 char* BuildTargetPath(ArchiveContext* archive, const char* name, char* out, std::uint32_t capacity);
 int NotifyFileStart(ArchiveContext* archive, const char* name, const char* targetPath);
-// 0 extract (replace), 1 skip, 2 cancel.
-int CheckExistingTarget(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath);
+// REPLACE also when the target does not exist or nobody is asked.
+ReplaceAnswer CheckExistingTarget(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath);

@@ -13,9 +13,12 @@ using AskForPasswordFn = int (*)(std::uint32_t user, const char* previousAnswer,
                                  const char* name);
 // 1: go on; anything else cancels.
 using FileProgressFn = int (*)(std::uint32_t user, std::uint32_t percent, std::uint32_t chunkSize);
-// 0 replace, 1 skip, 2 cancel; other values extract.
-using ConfirmOverwriteFn = int (*)(std::uint32_t user, const FileInfo* existing,
-                                   const FileInfo* entry);
+// The answer to the question whether an existing file is replaced, the one
+// spelling of it for the engine, the dialogs and zelto-unpack. The values are
+// the callback's contract; any other value replaces, as REPLACE does.
+enum class ReplaceAnswer : int { REPLACE = 0, SKIP = 1, CANCEL = 2 };
+using ConfirmOverwriteFn = ReplaceAnswer (*)(std::uint32_t user, const FileInfo* existing,
+                                             const FileInfo* entry);
 // buffer holds 272 bytes; volumeA and volumeB are the volume number plus one, or -1
 // for the last volume. 1: the buffer holds a folder; anything else cancels.
 using AskForVolumeFn = int (*)(std::uint32_t user, char* buffer, std::uint32_t zero,

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int REPLACE_ANSWER_SKIP = 1;
-constexpr int REPLACE_ANSWER_CANCEL = 2;
-
 // Temporary names are "~zt" and four hex digits, short so that they fit
 // wherever the target's own name does. A name left by an earlier run that
 // was killed is stepped over; this many taken names in a row mean the folder
@@ -76,9 +73,9 @@ OutputAnswer OpenEntryOutput(ArchiveContext* archive, const EntryRecord* entry, 
         RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
         return OutputAnswer::FAILED;
     }
-    int answer = CheckExistingTarget(archive, entry, targetPath);
-    if (answer == REPLACE_ANSWER_SKIP) return OutputAnswer::SKIP;
-    if (answer == REPLACE_ANSWER_CANCEL) {
+    ReplaceAnswer answer = CheckExistingTarget(archive, entry, targetPath);
+    if (answer == ReplaceAnswer::SKIP) return OutputAnswer::SKIP;
+    if (answer == ReplaceAnswer::CANCEL) {
         RecordFirstResult(archive, RC_ABORTED);
         return OutputAnswer::CANCEL;
     }

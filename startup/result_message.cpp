@@ -7,7 +7,7 @@
 #include "startup/language_texts.h"
 #include "startup/message_box.h"
 #include "startup/result_codes.h"
-#include "startup/text_format.h"
+#include "startup/text_numbers.h"
 
 namespace {
 
@@ -17,15 +17,12 @@ struct MessageRow {
     int text;
 };
 constexpr MessageRow RESULT_MESSAGES[] = {
-    {RC_ABORTED, 42},         {RC_ACCESS_DENIED, 36},    {RC_NO_MEMORY, 38},
-    {RC_DISK_FULL, 41},       {RC_BAD_PASSWORD, 40},     {RC_CRC_ERROR, 35},
-    {RC_BAD_DATA, 39},        {RC_NOT_AN_ARCHIVE, 37},   {RC_RESERVED_ARCHIVE, 37},
+    {RC_ABORTED, TEXT_ABORTED},           {RC_ACCESS_DENIED, TEXT_ACCESS_DENIED},
+    {RC_NO_MEMORY, TEXT_NO_MEMORY},       {RC_DISK_FULL, TEXT_DISK_FULL},
+    {RC_BAD_PASSWORD, TEXT_BAD_PASSWORD}, {RC_CRC_ERROR, TEXT_CRC_ERROR},
+    {RC_BAD_DATA, TEXT_BAD_DATA},         {RC_NOT_AN_ARCHIVE, TEXT_NOT_AN_ARCHIVE},
+    {RC_RESERVED_ARCHIVE, TEXT_NOT_AN_ARCHIVE},
 };
-
-constexpr int TEXT_RUN_FAILED = 43;     // %s = file name of the program
-constexpr int TEXT_OTHER_ERROR = 44;    // %u = code, %s = file name of the executable
-constexpr int TEXT_EXTRACTED = 13;      // %s = file name of the executable, %lu = count
-constexpr int TEXT_INFORMATION = 50;    // caption of the final message
 
 }  // namespace
 
@@ -33,7 +30,7 @@ void BuildResultMessage(ResultCode code, char* out, std::size_t capacity) {
     char name[PATH_CAPACITY];
     if (code == RC_RUN_FAILED) {
         GetFileName(TheSettings().runProgram, name, sizeof name);
-        FormatLanguageText(out, capacity, Text(TEXT_RUN_FAILED), "s", name);
+        FormatNumberedText(out, capacity, TEXT_RUN_FAILED, name);
         return;
     }
     for (const MessageRow& row : RESULT_MESSAGES) {
@@ -43,7 +40,7 @@ void BuildResultMessage(ResultCode code, char* out, std::size_t capacity) {
         }
     }
     GetFileName(TheRunState().ownPath, name, sizeof name);
-    FormatLanguageText(out, capacity, Text(TEXT_OTHER_ERROR), "u|s", static_cast<unsigned>(code), name);
+    FormatNumberedText(out, capacity, TEXT_OTHER_ERROR, static_cast<unsigned>(code), name);
 }
 
 std::uint32_t ShowResultMessage() {
@@ -79,8 +76,7 @@ std::uint32_t FinishDialogRun() {
     char name[PATH_CAPACITY];
     GetFileName(run.ownPath, name, sizeof name);
     char text[MESSAGE_BUFFER_SIZE];
-    FormatLanguageText(text, sizeof text, Text(TEXT_EXTRACTED), "s|lu", name,
-                       static_cast<unsigned long>(run.startedCount));
-    ShowMessageBox(text, Text(TEXT_INFORMATION), MESSAGE_BUTTONS_OK | MESSAGE_ICON_INFORMATION);
+    FormatNumberedText(text, sizeof text, TEXT_EXTRACTED, name, static_cast<unsigned long>(run.startedCount));
+    ShowMessageBox(text, Text(TEXT_INFORMATION_CAPTION), MESSAGE_BUTTONS_OK | MESSAGE_ICON_INFORMATION);
     return 0;
 }

@@ -29,8 +29,8 @@ int NoteAndAnnounce(std::uint32_t, const char* name, const char* targetPath) {
 }
 
 // Never asking: each question gets the answer of a cancel, and no window.
-int CancelOverwriteQuestion(std::uint32_t, const FileInfo*, const FileInfo*) {
-    return TheRunState().replaceWithoutAsking ? OVERWRITE_REPLACE : OVERWRITE_CANCEL;
+ReplaceAnswer CancelOverwriteQuestion(std::uint32_t, const FileInfo*, const FileInfo*) {
+    return TheRunState().replaceWithoutAsking ? ReplaceAnswer::REPLACE : ReplaceAnswer::CANCEL;
 }
 int CancelVolumeQuestion(std::uint32_t, char*, std::uint32_t, std::int32_t, std::int32_t) { return 0; }
 

@@ -80,19 +80,19 @@ void CopyPasswordAnswer(char* answer, const char* password) {
     CopyText(answer, PASSWORD_ANSWER_CAPACITY, password);
 }
 
-int OverwriteAnswerFor(int dialogResult, bool* replaceAll) {
+ReplaceAnswer OverwriteAnswerFor(int dialogResult, bool* replaceAll) {
     switch (dialogResult) {
         case REPLACE_BUTTON_YES:
-            return OVERWRITE_REPLACE;
+            return ReplaceAnswer::REPLACE;
         case REPLACE_BUTTON_NO:
-            return OVERWRITE_SKIP;
+            return ReplaceAnswer::SKIP;
         case REPLACE_BUTTON_CANCEL:
-            return OVERWRITE_CANCEL;
+            return ReplaceAnswer::CANCEL;
         case REPLACE_BUTTON_YES_TO_ALL:
             *replaceAll = true;
-            return OVERWRITE_REPLACE;
+            return ReplaceAnswer::REPLACE;
         default:
-            return dialogResult;
+            return static_cast<ReplaceAnswer>(dialogResult);
     }
 }
 

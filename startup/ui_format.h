@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "extract/callbacks.h"
 #include "paths/bounded_text.h"
 
 // The progress bar's text: "name (37 %)", or "37 %" without a name.
@@ -73,12 +74,9 @@ constexpr int REPLACE_BUTTON_YES = 1;
 constexpr int REPLACE_BUTTON_CANCEL = 2;
 constexpr int REPLACE_BUTTON_NO = 7;
 constexpr int REPLACE_BUTTON_YES_TO_ALL = 1108;
-constexpr int OVERWRITE_REPLACE = 0;
-constexpr int OVERWRITE_SKIP = 1;
-constexpr int OVERWRITE_CANCEL = 2;
 // Gives the answer for a dialog result and sets *replaceAll for yes-to-all;
 // a result that is no button (the dialog did not appear) is passed on.
-int OverwriteAnswerFor(int dialogResult, bool* replaceAll);
+ReplaceAnswer OverwriteAnswerFor(int dialogResult, bool* replaceAll);
 
 // The Info box: infoText, two line feeds and the about text, or the about
 // text alone when there is no infoText.

@@ -2,7 +2,7 @@
 
 #include "paths/bounded_text.h"
 #include "startup/language_texts.h"
-#include "ui/text_numbers.h"
+#include "startup/text_numbers.h"
 #include "ui/window_helpers.h"
 
 namespace {

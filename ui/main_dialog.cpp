@@ -8,13 +8,12 @@
 #include "startup/language_texts.h"
 #include "startup/launch_program.h"
 #include "startup/run_extraction.h"
-#include "startup/text_format.h"
 #include "startup/ui_format.h"
 #include "ui/folder_browser.h"
 #include "ui/progress_control.h"
 #include "ui/resource.h"
 #include "ui/stub_ui.h"
-#include "ui/text_numbers.h"
+#include "startup/text_numbers.h"
 #include "ui/window_helpers.h"
 
 namespace {
@@ -33,7 +32,7 @@ constexpr ItemText MAIN_DIALOG_TEXTS[] = {
     {IDC_DESTINATION_LABEL, TEXT_DESTINATION_LABEL},
     {IDC_BROWSE, TEXT_BROWSE_BUTTON},
     {IDC_REPLACE_WITHOUT_ASKING, TEXT_REPLACE_WITHOUT_ASKING},
-    {IDC_START_PROGRAM, TEXT_START_PROGRAM},
+    {IDC_START_PROGRAM, TEXT_START_PROGRAM.number},
     {IDC_INSTRUCTION, TEXT_INSTRUCTION},
 };
 
@@ -69,7 +68,7 @@ void OnInitDialog(HWND dialog) {
     char ownName[PATH_CAPACITY];
     GetFileName(state.ownPath, ownName, sizeof ownName);
     char caption[PATH_CAPACITY];
-    FormatLanguageText(caption, sizeof caption, Text(TEXT_MAIN_CAPTION), "s", ownName);
+    FormatNumberedText(caption, sizeof caption, TEXT_MAIN_CAPTION, ownName);
     SetWindowTextUtf8(dialog, caption);
 
     HWND progress = GetDlgItem(dialog, IDC_PROGRESS);
@@ -84,7 +83,7 @@ void OnInitDialog(HWND dialog) {
         char programName[PATH_CAPACITY];
         GetFileName(settings.runProgram, programName, sizeof programName);
         char label[PATH_CAPACITY];
-        FormatLanguageText(label, sizeof label, Text(TEXT_START_PROGRAM), "s", programName);
+        FormatNumberedText(label, sizeof label, TEXT_START_PROGRAM, programName);
         SetItemText(dialog, IDC_START_PROGRAM, label);
         CheckDlgButton(dialog, IDC_START_PROGRAM, BST_CHECKED);
     } else {

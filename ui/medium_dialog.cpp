@@ -4,7 +4,7 @@
 #include "ui/field_prompt.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/resource.h"
-#include "ui/text_numbers.h"
+#include "startup/text_numbers.h"
 #include "ui/ui_callbacks.h"
 
 namespace {

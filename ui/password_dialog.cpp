@@ -1,12 +1,11 @@
 // The password prompt (dialog 5011).
 #include "paths/bounded_text.h"
 #include "startup/language_texts.h"
-#include "startup/text_format.h"
 #include "ui/window_helpers.h"
 #include "ui/field_prompt.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/resource.h"
-#include "ui/text_numbers.h"
+#include "startup/text_numbers.h"
 #include "ui/ui_callbacks.h"
 
 namespace {
@@ -17,8 +16,7 @@ constexpr std::size_t PASSWORD_PROMPT_CAPACITY = 2 * PATH_CAPACITY;
 void FillTexts(HWND dialog) {
     SetWindowTextUtf8(dialog, Text(TEXT_PASSWORD_CAPTION));
     char prompt[PASSWORD_PROMPT_CAPACITY];
-    FormatLanguageText(prompt, sizeof prompt, Text(TEXT_PASSWORD_PROMPT), "s",
-                       ThePromptState().passwordFileName);
+    FormatNumberedText(prompt, sizeof prompt, TEXT_PASSWORD_PROMPT, ThePromptState().passwordFileName);
     SetItemText(dialog, IDC_PASSWORD_PROMPT, prompt);
     SetItemText(dialog, IDC_PASSWORD_LABEL, Text(TEXT_PASSWORD_LABEL));
 }

@@ -12,7 +12,7 @@
 #include "startup/ui_format.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/resource.h"
-#include "ui/text_numbers.h"
+#include "startup/text_numbers.h"
 #include "ui/ui_callbacks.h"
 #include "ui/window_helpers.h"
 

@@ -10,11 +10,10 @@
 #include "paths/path_utils.h"
 #include "startup/config_block.h"
 #include "startup/language_texts.h"
-#include "startup/text_format.h"
 #include "startup/ui_format.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/resource.h"
-#include "ui/text_numbers.h"
+#include "startup/text_numbers.h"
 #include "ui/window_helpers.h"
 
 namespace {
@@ -69,14 +68,14 @@ int AskForPassword(std::uint32_t, const char* previousAnswer, char* answer, cons
     return ANSWER_GO_ON;
 }
 
-int ConfirmOverwrite(std::uint32_t, const FileInfo* existing, const FileInfo* entry) {
-    if (CancelRequested()) return OVERWRITE_CANCEL;
+ReplaceAnswer ConfirmOverwrite(std::uint32_t, const FileInfo* existing, const FileInfo* entry) {
+    if (CancelRequested()) return ReplaceAnswer::CANCEL;
     RunState& state = TheRunState();
-    if (state.replaceWithoutAsking) return OVERWRITE_REPLACE;
+    if (state.replaceWithoutAsking) return ReplaceAnswer::REPLACE;
     prompts.existingFileInfo = *existing;
     prompts.newFileInfo = *entry;
     bool replaceAll = false;
-    int answer = OverwriteAnswerFor(static_cast<int>(ReplaceDialog(MainWindow())), &replaceAll);
+    ReplaceAnswer answer = OverwriteAnswerFor(static_cast<int>(ReplaceDialog(MainWindow())), &replaceAll);
     if (replaceAll) state.replaceWithoutAsking = 1;
     return answer;
 }
@@ -89,12 +88,11 @@ int AskForVolume(std::uint32_t, char* buffer, std::uint32_t, std::int32_t volume
     char firstFolder[PATH_CAPACITY];
     CopyText(firstFolder, sizeof firstFolder, prompts.mediumFolder);
     if (AsksForLastVolume(volumeA, volumeB)) {
-        FormatLanguageText(prompts.mediumPrompt, sizeof prompts.mediumPrompt,
-                           Text(TEXT_LAST_MEDIUM_PROMPT), "s", firstFolder);
-    } else {
-        FormatLanguageText(prompts.mediumPrompt, sizeof prompts.mediumPrompt,
-                           Text(TEXT_MEDIUM_PROMPT), "u|s", static_cast<unsigned>(volumeA),
+        FormatNumberedText(prompts.mediumPrompt, sizeof prompts.mediumPrompt, TEXT_LAST_MEDIUM_PROMPT,
                            firstFolder);
+    } else {
+        FormatNumberedText(prompts.mediumPrompt, sizeof prompts.mediumPrompt, TEXT_MEDIUM_PROMPT,
+                           static_cast<unsigned>(volumeA), firstFolder);
     }
     if (MediumDialog(MainWindow()) != IDOK) return ANSWER_STOP;
     if (!SamePathIgnoringCase(prompts.mediumFolder, firstFolder)) {

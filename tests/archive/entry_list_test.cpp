@@ -199,11 +199,11 @@ int RecordStart(std::uint32_t, const char* name, const char* target) {
     return r->answer;
 }
 
-int RecordOverwrite(std::uint32_t, const FileInfo* existing, const FileInfo* entry) {
+ReplaceAnswer RecordOverwrite(std::uint32_t, const FileInfo* existing, const FileInfo* entry) {
     g_recorded->existing = *existing;
     g_recorded->entry = *entry;
     ++g_recorded->calls;
-    return g_recorded->answer;
+    return static_cast<ReplaceAnswer>(g_recorded->answer);
 }
 
 TEST(NotifyFileStart, AnswersAndCancel) {
@@ -247,7 +247,7 @@ TEST(CheckExistingTarget, AsksOnlyForExistingFiles) {
     e.dosDateTime = (0x426Eu << 16) | 0x3C9A;
 
     // A missing target: no question, attributes untouched.
-    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), 0);
+    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), ReplaceAnswer::REPLACE);
     EXPECT_EQ(r.calls, 0);
 
     { std::ofstream(folder.Host("old.txt")) << "old"; }
@@ -256,7 +256,7 @@ TEST(CheckExistingTarget, AsksOnlyForExistingFiles) {
     ASSERT_TRUE(IsReadOnly(folder.Host("old.txt")));
 
     r.answer = 1;  // skip: the file stays read-only
-    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), 1);
+    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), ReplaceAnswer::SKIP);
     EXPECT_EQ(r.calls, 1);
     EXPECT_TRUE(IsReadOnly(folder.Host("old.txt")));
     EXPECT_STREQ(r.existing.name, "old.txt");
@@ -267,16 +267,16 @@ TEST(CheckExistingTarget, AsksOnlyForExistingFiles) {
     EXPECT_EQ(r.entry.lastWriteTime.low, r.entry.creationTime.low);
 
     r.answer = 0;  // replace: the file keeps its attributes until the new one is ready
-    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), 0);
+    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), ReplaceAnswer::REPLACE);
     EXPECT_TRUE(IsReadOnly(folder.Host("old.txt")));
 
     // A folder entry, or the no-question option, replaces without asking.
     int before = r.calls;
     e.attributes = FILE_ATTRIBUTE_BIT_FOLDER;
-    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), 0);
+    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), ReplaceAnswer::REPLACE);
     e.attributes = 0;
     a.options.noOverwriteQuestion = 1;
-    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), 0);
+    EXPECT_EQ(CheckExistingTarget(&a, &e, folder.Engine("old.txt").c_str()), ReplaceAnswer::REPLACE);
     EXPECT_EQ(r.calls, before);
     g_recorded = nullptr;
 }

@@ -123,7 +123,7 @@ struct CallbackLog {
     std::vector<std::string> asked;        // entry names put to ConfirmOverwrite
     int startingAnswer = 1;
     int progressAnswer = 1;
-    int overwriteAnswer = 0;
+    ReplaceAnswer overwriteAnswer = ReplaceAnswer::REPLACE;
 };
 
 // The callbacks reach the log through this pointer: a callback's user value
@@ -144,7 +144,7 @@ inline int RecordProgress(std::uint32_t, std::uint32_t percent, std::uint32_t ch
     return CurrentLog()->progressAnswer;
 }
 
-inline int RecordOverwrite(std::uint32_t, const FileInfo*, const FileInfo* entry) {
+inline ReplaceAnswer RecordOverwrite(std::uint32_t, const FileInfo*, const FileInfo* entry) {
     CurrentLog()->asked.push_back(entry->name);
     return CurrentLog()->overwriteAnswer;
 }

@@ -108,7 +108,7 @@ TEST_P(ReplaceQuestion, AnswerDecides) {
     const ReplaceCase& c = GetParam();
     WriteHostFile(out_ / "old.txt", "old content");
     fs::path archive = WriteArchive(BuildZip({{"old.txt", "new content"}, {"next.txt", "next"}}));
-    log_.overwriteAnswer = c.answer;
+    log_.overwriteAnswer = static_cast<ReplaceAnswer>(c.answer);
 
     EXPECT_EQ(c.expected, Run(archive));
 

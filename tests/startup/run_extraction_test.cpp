@@ -44,14 +44,14 @@ bool WriteEngineFile(const std::string& path, const std::vector<std::uint8_t>& b
 UiCallbacks testTable;
 int fileStartingCalls = 0;
 int overwriteQuestions = 0;
-int overwriteAnswer = 1;
+ReplaceAnswer overwriteAnswer = ReplaceAnswer::SKIP;
 
 int CountFileStarting(std::uint32_t, const char*, const char*) {
     ++fileStartingCalls;
     return 1;
 }
 
-int AnswerOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) {
+ReplaceAnswer AnswerOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) {
     ++overwriteQuestions;
     return overwriteAnswer;
 }
@@ -64,7 +64,7 @@ protected:
         testTable.confirmOverwrite.function = AnswerOverwrite;
         fileStartingCalls = 0;
         overwriteQuestions = 0;
-        overwriteAnswer = 1;
+        overwriteAnswer = ReplaceAnswer::SKIP;
         std::memset(&TheRunState(), 0, sizeof(RunState));
         std::memset(&TheSettings(), 0, sizeof(SfxSettings));
     }
@@ -130,7 +130,7 @@ TEST_F(RunExtractionTest, CancelAtTheQuestionStopsTheRun) {
     std::string out = folder.Join("out");
     ASSERT_TRUE(CreatePath(out.c_str()));
     ASSERT_TRUE(WriteEngineFile(out + "\\one.txt", ByteVector{'o'}));
-    overwriteAnswer = 2;
+    overwriteAnswer = ReplaceAnswer::CANCEL;
     EXPECT_EQ(RunExtraction(out.c_str()), RC_ABORTED);
     EXPECT_EQ(ReadText(out + "\\two.txt"), "<missing>");
 }
@@ -154,7 +154,7 @@ TEST_F(RunExtractionTest, CleanUpDeletesOnlyWhatTheRunCreated) {
     std::string out = folder.Join("out");
     ASSERT_TRUE(CreatePath((out + "\\old").c_str()));
     ASSERT_TRUE(WriteEngineFile(out + "\\keep.txt", ByteVector{'o'}));
-    overwriteAnswer = 0;  // replace: the file was there before all the same
+    overwriteAnswer = ReplaceAnswer::REPLACE;  // replace: the file was there before all the same
     TheSettings().options = OPTION_CLEAN_UP;
     ASSERT_EQ(RunExtraction(out.c_str()), RC_OK);
     ASSERT_EQ(ReadText(out + "\\fresh\\deep\\x.txt"), "x");

@@ -152,15 +152,16 @@ TEST(PasswordAnswer, LongPasswordIsCutTo249Characters) {
 
 TEST(OverwriteAnswer, ButtonsMapToEngineAnswers) {
     struct Case {
-        int result, answer;
+        int result;
+        ReplaceAnswer answer;
         bool replaceAll;
     } cases[] = {
-        {REPLACE_BUTTON_YES, OVERWRITE_REPLACE, false},
-        {REPLACE_BUTTON_NO, OVERWRITE_SKIP, false},
-        {REPLACE_BUTTON_CANCEL, OVERWRITE_CANCEL, false},
-        {REPLACE_BUTTON_YES_TO_ALL, OVERWRITE_REPLACE, true},
-        {-1, -1, false},  // the dialog did not appear: passed on
-        {0, 0, false},
+        {REPLACE_BUTTON_YES, ReplaceAnswer::REPLACE, false},
+        {REPLACE_BUTTON_NO, ReplaceAnswer::SKIP, false},
+        {REPLACE_BUTTON_CANCEL, ReplaceAnswer::CANCEL, false},
+        {REPLACE_BUTTON_YES_TO_ALL, ReplaceAnswer::REPLACE, true},
+        {-1, static_cast<ReplaceAnswer>(-1), false},  // the dialog did not appear: passed on
+        {0, ReplaceAnswer::REPLACE, false},
     };
     for (const Case& c : cases) {
         bool replaceAll = false;

@@ -11,19 +11,9 @@
 #include "startup/config_block.h"
 #include "startup/language_texts.h"
 #include "startup/profile_reader.h"
-#include "startup/text_format.h"
+#include "startup/text_numbers.h"
 
 namespace {
-
-// Texts the stub formats, with the conversions it passes. A text that does
-// not match is shown unformatted, which the publisher should know about.
-struct FormattedText {
-    int number;
-    const char* conversions;
-};
-constexpr FormattedText FORMATTED_TEXTS[] = {
-    {12, "s"}, {13, "s|lu"}, {24, "s"}, {28, "u|s"}, {29, "s"}, {43, "s"}, {44, "u|s"}, {52, "s"},
-};
 
 // Loads the text through a temporary file, as start-up does.
 bool LoaderAccepts(const std::string& text) {
@@ -67,6 +57,8 @@ std::string LanguageTextProblem(const std::string& text, std::string* warnings) 
                 return "text 34 must hold exactly four %s, it holds " + std::to_string(count);
         }
     }
+    // A text the stub formats that does not hold the conversions it passes is
+    // shown unformatted, which the publisher should know about.
     for (const FormattedText& formatted : FORMATTED_TEXTS) {
         std::string key = std::to_string(formatted.number);
         FindIniValue(text.data(), text.size(), TEXT_SECTION_DATA, key.c_str(), value, sizeof value);

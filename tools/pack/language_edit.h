@@ -3,9 +3,6 @@
 #pragma once
 #include <string>
 
-// The number of the main dialog's caption among the language texts.
-constexpr int MAIN_DIALOG_CAPTION_TEXT = 52;
-
 // A --title fit to stand as that text: at most 255 bytes, no control
 // characters, and no '%' but in "%s" (the executable's file name), since the
 // text serves as a format. Gives the empty text, or the problem.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "archive/code_page.h"
+#include "startup/text_numbers.h"
 #include "tools/pack/ansi_text.h"
 #include "tools/pack/archive_survey.h"
 #include "tools/pack/language_check.h"
@@ -276,7 +277,7 @@ int RunPack(PackRequest r) {
     if (!CheckTextOptions(&r.settings, &refusal) || !LoadStub(r.stub, &stub, &refusal) ||
         !LoadLanguage(r.language, &language, &refusal) || !ReadPassword(&r, &refusal))
         return Report(refusal);
-    if (!b.title.empty()) language = ReplaceLanguageText(language, MAIN_DIALOG_CAPTION_TEXT, b.title);
+    if (!b.title.empty()) language = ReplaceLanguageText(language, TEXT_MAIN_CAPTION.number, b.title);
     if (std::string branded = BrandStub(&stub, b); !branded.empty()) return Report(BadInput(branded));
 
     std::string problem;

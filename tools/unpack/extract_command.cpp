@@ -22,11 +22,6 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 
-// Answers of ConfirmOverwrite.
-constexpr int REPLACE_FILE = 0;
-constexpr int SKIP_FILE = 1;
-constexpr int CANCEL_RUN = 2;
-
 enum class ExistingFiles { Ask, Overwrite, Skip };
 
 struct CommandOptions {
@@ -96,33 +91,33 @@ int OnFileProgress(std::uint32_t, std::uint32_t percent, std::uint32_t) {
     return 1;
 }
 
-int SkipExisting() {
+ReplaceAnswer SkipExisting() {
     ++display.skipped;
     EndProgressLine();
     PrintTo(stderr, "zelto-unpack: %s exists, skipped (--overwrite replaces it)\n",
                  display.currentName);
-    return SKIP_FILE;
+    return ReplaceAnswer::SKIP;
 }
 
-int OnConfirmOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) {
-    if (display.replaceAll) return REPLACE_FILE;
+ReplaceAnswer OnConfirmOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) {
+    if (display.replaceAll) return ReplaceAnswer::REPLACE;
     if (display.options->existing == ExistingFiles::Skip || !display.canAsk) return SkipExisting();
     EndProgressLine();
     for (;;) {
         PrintTo(stderr, "replace %s? [y]es, [n]o, [A]ll, [q]uit: ", display.currentName);
         std::fflush(stderr);
         char answer[16];
-        if (!ReadInputLine(answer, sizeof answer, true)) return CANCEL_RUN;
-        if (std::strcmp(answer, "y") == 0 || std::strcmp(answer, "Y") == 0) return REPLACE_FILE;
+        if (!ReadInputLine(answer, sizeof answer, true)) return ReplaceAnswer::CANCEL;
+        if (std::strcmp(answer, "y") == 0 || std::strcmp(answer, "Y") == 0) return ReplaceAnswer::REPLACE;
         if (std::strcmp(answer, "n") == 0 || std::strcmp(answer, "N") == 0) {
             ++display.skipped;
-            return SKIP_FILE;
+            return ReplaceAnswer::SKIP;
         }
         if (std::strcmp(answer, "A") == 0) {
             display.replaceAll = true;
-            return REPLACE_FILE;
+            return ReplaceAnswer::REPLACE;
         }
-        if (std::strcmp(answer, "q") == 0 || std::strcmp(answer, "Q") == 0) return CANCEL_RUN;
+        if (std::strcmp(answer, "q") == 0 || std::strcmp(answer, "Q") == 0) return ReplaceAnswer::CANCEL;
     }
 }
 

@@ -31,8 +31,6 @@ namespace {
 constexpr std::uint64_t OUTPUT_LIMIT = 16u << 20;
 // The password the seeds were encrypted with (make_seeds.py).
 constexpr char SEED_PASSWORD[] = "secret";
-// ConfirmOverwrite's answer for "replace".
-constexpr int REPLACE_ANSWER_REPLACE = 0;
 
 // The work folder holds the input and, three levels down, the destination,
 // so that an entry climbing one or two levels out still lands inside the
@@ -174,7 +172,9 @@ int OnFileProgress(std::uint32_t, std::uint32_t, std::uint32_t chunkSize) {
     return runLog.produced > OUTPUT_LIMIT ? 0 : 1;
 }
 
-int OnConfirmOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) { return REPLACE_ANSWER_REPLACE; }
+ReplaceAnswer OnConfirmOverwrite(std::uint32_t, const FileInfo*, const FileInfo*) {
+    return ReplaceAnswer::REPLACE;
+}
 
 // Cancels. Asked with no output file open, the prompt is for the next
 // entry's volume, before that entry is announced: the run then fails behind
