@@ -1,5 +1,6 @@
 """The three prompts under Xvfb: the replace question with each of its
-answers and its size lines, the password asked once, again after a failure,
+answers and its size lines, the same answers given at zelto-unpack's prompt
+leaving the same files, the password asked once, again after a failure,
 cut to 249 characters, and the medium prompt's completion of what the user
 typed. Prompts of the unattended run are owned by no window; its exit codes
 9 (a cancelled prompt) and 0 (every entry skipped) come from here, since
@@ -27,6 +28,15 @@ EXISTING_TIME = time.mktime((2021, 6, 15, 12, 0, 0, 0, 0, -1))
 
 def first_line(text):
     return text.split("\r\n")[0]
+
+
+def files_in(folder):
+    """{name: bytes} of the files directly in folder."""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = f.read()
+    return found
 
 
 class PromptTest(gui.GuiTest, unittest.TestCase):
@@ -117,6 +127,52 @@ class PromptTest(gui.GuiTest, unittest.TestCase):
         self.assertEqual(stub.exit_code(), 9)
         self.assertEqual(self.read(os.path.join(self.dir, "R&D notes.txt")), b"old")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "later.txt")))
+
+    def test_replace_answers_agree_between_the_dialog_and_zelto_unpack(self):
+        # Each row answers the same questions once with the dialog's buttons
+        # and once at zelto-unpack's terminal prompt; the engine behind both
+        # must leave the same files and end with the same exit code.
+        names = ("a.txt", "b.txt", "c.txt", "d.txt", "e.txt")
+        old = {n: b"old " + n.encode() for n in names[:4]}
+        new = {n: b"new " + n.encode() for n in names}
+        rows = (
+            ("replace-skip-all", (IDOK, IDNO, REPLACE_ALL), b"ynA", 0, dict(new, **{"b.txt": old["b.txt"]})),
+            ("cancel", (IDCANCEL,), b"q", 9, old),
+        )
+        archive = self.zip_with_times("answers.zip", new)
+        texts = gui.read_texts("en")
+        d = self.driver
+        for what, buttons, keys, code, expected in rows:
+            with self.subTest(what):
+                row = os.path.join(self.dir, what)
+                stub_out, unpack_out = os.path.join(row, "stub"), os.path.join(row, "unpack")
+                self.existing(stub_out, old)
+                self.existing(unpack_out, old)
+                exe = gui.pack(self, archive, os.path.join(row, "answers.exe"), "--stub", gui.zelto.STUB,
+                               "--dest", gui.zelto.windows_path(stub_out))
+                stub = gui.Stub(self, exe)
+                d.click(d.wait(self.main_caption(exe)), START)
+                prompt = None
+                for button in buttons:
+                    prompt = self.next_prompt(texts[16], prompt)
+                    d.click(prompt, button)
+                d.gone(prompt)
+                d.click(d.wait("Error" if code else texts[50]), IDOK)
+                self.assertEqual(stub.exit_code(), code)
+
+                answered = []
+
+                def answer(output, fd):
+                    if output.count(b"? [y]es") > len(answered) and len(answered) < len(keys):
+                        answered.append(keys[len(answered)])
+                        os.write(fd, keys[len(answered) - 1:len(answered)] + b"\n")
+
+                unpack_code, shown = gui.zelto.run_on_terminal(
+                    [gui.zelto.UNPACK, "extract", "-d", unpack_out, exe], answer)
+                self.assertEqual(len(answered), len(keys), shown)
+                self.assertEqual(unpack_code, code, shown)
+                self.assertEqual(files_in(stub_out), expected)
+                self.assertEqual(files_in(unpack_out), expected)
 
     def test_unattended_every_entry_skipped_ends_with_0(self):
         texts = gui.read_texts("en")
