@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
         return PACK_EXIT_OK;
     }
     if (!problem.empty()) {
-        std::fprintf(stderr, "zelto-pack: error: %s\ntry 'zelto-pack --help'\n", problem.c_str());
+        // A project file's problem names its file and line; the help would not mend it.
+        std::fprintf(stderr, "zelto-pack: error: %s\n%s", problem.c_str(),
+                     request.projectProblem ? "" : "try 'zelto-pack --help'\n");
         return PACK_EXIT_BAD_INPUT;
     }
     return RunPack(request);

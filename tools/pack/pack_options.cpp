@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "tools/pack/project_file.h"
+
 namespace {
 
 struct StyleName {
@@ -37,7 +39,7 @@ constexpr int MAX_DEFLATE_LEVEL = 12;
 enum class Target {
     Help, Version, Output, Stub, Language, Destination, Run, Command, Mode, Unattended,
     OfferOverwrite, Message, Caption, Style, Info, OptionBits, Store, Level, Password,
-    PasswordFile, Encryption, Icon, VersionInfo, Manifest, Title, NoChecks,
+    PasswordFile, Encryption, Icon, VersionInfo, Manifest, Title, NoChecks, Project,
 };
 
 enum class Group { General, Folder, Branding };
@@ -56,6 +58,8 @@ struct OptionRow {
 // imply waiting.
 constexpr OptionRow OPTIONS[] = {
     {"--output", "-o", "FILE", Target::Output, 0, Group::General, "the distributed executable to write"},
+    {"--project", nullptr, "FILE.ini", Target::Project, 0, Group::General,
+     "take the options from a project file; the command line's override it"},
     {"--stub", nullptr, "FILE", Target::Stub, 0, Group::General,
      "the stub (default: the installed one, found from zelto-pack's own place)"},
     {"--lang", nullptr, "en|de|FILE", Target::Language, 0, Group::General, "language texts (default en)"},
@@ -210,8 +214,19 @@ std::string Apply(const OptionRow& row, const std::string& option, const std::st
             return "unknown manifest level '" + value + "' (use asInvoker, highestAvailable or requireAdministrator)";
         case Target::Title: r->branding.title = value; break;
         case Target::NoChecks: r->noChecks = true; break;
+        case Target::Project: break;  // read before the other options
     }
     return "";
+}
+
+// Whether a flag's bits are all among those of a wider flag that is set too
+// (--wait beside --exit-code), so that it need not be named.
+bool ImpliedByWiderFlag(const OptionRow& row, std::uint32_t options) {
+    for (const OptionRow& other : OPTIONS) {
+        if (other.target != Target::OptionBits || other.bits == row.bits) continue;
+        if ((options & other.bits) == other.bits && (other.bits & row.bits) == row.bits) return true;
+    }
+    return false;
 }
 
 void AddGroup(Group group, const char* heading, std::string* out) {
@@ -245,11 +260,96 @@ std::string PackUsage() {
     return text;
 }
 
+bool IsInstalledLanguage(const std::string& name) { return name == "en" || name == "de"; }
+
+OptionKind DescribeOption(const std::string& longName) {
+    const OptionRow* row = FindOption("--" + longName);
+    if (!row) return {false, false, false, false, false, false};
+    const Target t = row->target;
+    return {true, row->value != nullptr,
+            t == Target::Output || t == Target::Stub || t == Target::Language || t == Target::PasswordFile ||
+                t == Target::Icon,
+            t == Target::Language, t == Target::Help || t == Target::Version || t == Target::Project, t == Target::Password};
+}
+
+std::string ApplyOption(const std::string& longName, const std::string& label, const std::string& value,
+                        PackRequest* r) {
+    const OptionRow* row = FindOption("--" + longName);
+    if (!row) return "unknown option '" + label + "'";
+    return Apply(*row, label, value, r);
+}
+
+std::vector<std::pair<std::string, std::string>> OptionsForSettings(const pack::PackSettings& s) {
+    const pack::PackSettings defaults;
+    std::vector<std::pair<std::string, std::string>> out;
+    auto text = [&out](const OptionRow& row, const std::string& value) {
+        if (!value.empty()) out.emplace_back(row.name + 2, value);
+    };
+    for (const OptionRow& row : OPTIONS) {
+        switch (row.target) {
+            case Target::Destination: text(row, s.destinationFolder); break;
+            case Target::Run: text(row, s.runProgram); break;
+            case Target::Command: text(row, s.command); break;
+            case Target::Message: text(row, s.messageText); break;
+            case Target::Caption: text(row, s.messageCaption); break;
+            case Target::Info: text(row, s.infoText); break;
+            case Target::Mode:
+                if (s.mode != defaults.mode) out.emplace_back(row.name + 2, std::to_string(s.mode));
+                break;
+            case Target::Style:
+                for (const StyleName& style : STYLES)
+                    if (s.messageStyle != defaults.messageStyle && s.messageStyle == style.style)
+                        out.emplace_back(row.name + 2, style.name);
+                break;
+            case Target::Unattended:
+                if (s.unattended) out.emplace_back(row.name + 2, "");
+                break;
+            case Target::OfferOverwrite:
+                if (s.offerOverwrite) out.emplace_back(row.name + 2, "");
+                break;
+            case Target::OptionBits:
+                if ((s.options & row.bits) == row.bits && !ImpliedByWiderFlag(row, s.options))
+                    out.emplace_back(row.name + 2, "");
+                break;
+            default: break;
+        }
+    }
+    return out;
+}
+
 std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRequest* r) {
+    // The project file lies under the command line: it is read first, and
+    // what the command line gives then replaces its values.
+    std::string project;
+    for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+        const std::string& argument = arguments[i];
+        std::string given;
+        if (argument == "--project" && i + 1 < arguments.size())
+            given = arguments[++i];
+        else if (argument.compare(0, 10, "--project=") == 0)
+            given = argument.substr(10);
+        else
+            continue;
+        if (!project.empty()) return "--project given twice";
+        if (given.empty()) return "--project needs a file";
+        project = given;
+    }
+    if (!project.empty()) {
+        std::string problem = ApplyProjectFile(project, r);
+        if (!problem.empty()) {
+            r->projectProblem = true;
+            return problem;
+        }
+    }
+
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            if (r->inputFromProject) {
+                r->inputFromProject = false;
+                r->input.clear();
+            }
             if (!r->input.empty()) return "more than one input given ('" + r->input + "' and '" + argument + "')";
             r->input = argument;
             continue;

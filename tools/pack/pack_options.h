@@ -32,6 +32,8 @@ struct PackRequest {
     bool noChecks = false;  // skip the checks before shipping
     bool help = false;
     bool version = false;
+    bool inputFromProject = false;  // a command line's INPUT replaces it
+    bool projectProblem = false;    // the problem lies in the project file, not the command line
 };
 
 // Fills request from the arguments (without the program name). Gives the
@@ -40,3 +42,27 @@ std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRe
 
 // The --help text, made from the option table.
 std::string PackUsage();
+
+// An option by its long name without the dashes, as a project file names it.
+struct OptionKind {
+    bool known;
+    bool takesValue;       // else a flag
+    bool path;             // its value names a file
+    bool installedName;    // ... or installed texts (en, de), which are no path
+    bool commandLineOnly;  // --help, --version, --project
+    bool secret;           // --password: only '-' (standard input) may stand in a file
+};
+OptionKind DescribeOption(const std::string& longName);
+
+// Applies an option by its long name without the dashes (a flag's value is
+// ignored); label is what a problem calls it. Gives the empty text, or the
+// problem.
+std::string ApplyOption(const std::string& longName, const std::string& label, const std::string& value,
+                        PackRequest* request);
+
+// The options, long names without the dashes with their values (a flag's
+// empty), that give these settings; nothing for a field at its default.
+std::vector<std::pair<std::string, std::string>> OptionsForSettings(const pack::PackSettings& settings);
+
+// Whether --lang names installed texts (en, de) rather than a file.
+bool IsInstalledLanguage(const std::string& name);

@@ -82,7 +82,7 @@ std::string StubPath(const std::string& given) {
 }
 
 std::string LanguagePath(const std::string& given) {
-    if (given != "en" && given != "de") return given;
+    if (!IsInstalledLanguage(given)) return given;
     std::string file = given + ".ini";
     return FirstExisting({InstalledData() / "lang" / file, ToolFolder() / "lang" / file});
 }
