@@ -189,9 +189,9 @@ std::string ApplyProjectFile(const std::string& path, PackRequest* r) {
 }
 
 std::string ProjectText(const pack::PackSettings& settings, const std::string& languageFile,
-                        const std::string& source) {
-    std::string out = "; zelto-pack project file: the settings of " + source +
-                      ".\n; Pack with: zelto-pack --project THIS.ini INPUT -o OUTPUT\n"
+                        const std::string& source, const std::string& projectFile) {
+    std::string out = "; zelto-pack project file: the settings of " + source + ".\n; Pack with: zelto-pack --project " +
+                      projectFile + " INPUT -o OUTPUT\n"
                       "; (or name them here: input = FOLDER-OR-ZIP, output = FILE.exe)\n"
                       "[" + std::string(PROJECT_OPTIONS_SECTION) + "]\n";
     out += "lang = " + ProjectValue(languageFile) + "\n";

@@ -52,6 +52,7 @@ std::string ApplyProjectFile(const std::string& path, PackRequest* request);
 
 // A project text that packs into the given settings record, with the
 // language texts in languageFile (a name beside the project file). source
-// names the executable the settings came from, for the opening comment.
+// names the executable the settings came from and projectFile the text's
+// own name, for the opening comment.
 std::string ProjectText(const pack::PackSettings& settings, const std::string& languageFile,
-                        const std::string& source);
+                        const std::string& source, const std::string& projectFile);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "archive/archive_context.h"
@@ -16,6 +15,7 @@
 #include "startup/result_codes.h"
 #include "tools/unpack/commands.h"
 #include "tools/unpack/console_prompts.h"
+#include "tools/unpack/engine_path.h"
 #include "tools/unpack/terminal.h"
 
 namespace {
@@ -216,19 +216,6 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
         return EXIT_USAGE;
     }
     return 0;
-}
-
-// An absolute engine path, so that the engine's target-is-the-archive check
-// compares like with like.
-bool EnginePathOf(const char* hostPath, char* out, std::size_t capacity) {
-    std::error_code error;
-    // UTF-8 both ways: a narrow path would be read in the ANSI page on win32.
-    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(hostPath), error);
-    if (error) return false;
-    std::string text = absolute.lexically_normal().u8string();
-    if (text.size() >= capacity) return false;
-    ToEnginePath(text.c_str(), out, capacity);
-    return true;
 }
 
 // Names the entry the run stopped at, when it had begun one.

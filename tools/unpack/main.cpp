@@ -15,11 +15,15 @@ constexpr char HELP[] =
     "       zelto-unpack test [--password PW|- | --password-file FILE] ARCHIVE\n"
     "       zelto-unpack extract [-d DIR] [--overwrite|--skip]\n"
     "                            [--password PW|- | --password-file FILE] ARCHIVE\n"
+    "       zelto-unpack settings ARCHIVE -o DIR\n"
     "  list      name, sizes, method, encryption, CRC-32, volume and offset of every entry\n"
     "  test      decodes every entry and checks it, writes nothing\n"
     "  extract   writes the entries below DIR (default: the current folder); an existing\n"
     "            file is replaced with --overwrite and kept with --skip; without either,\n"
     "            a terminal asks (y/n/A/q), otherwise it is kept\n"
+    "  settings  writes the packed settings as a project file DIR/NAME.ini with the language\n"
+    "            texts beside it (DIR/NAME.lang.ini): zelto-pack --project DIR/NAME.ini INPUT\n"
+    "            -o OUTPUT packs the same configuration block again\n"
     "  --password - reads the password from the first line of standard input; without a\n"
     "  password option a terminal asks for it when an entry needs one.\n"
     "  --help, -h  show this help; --version  show the version\n";
@@ -44,12 +48,13 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (argc < 2) return UsageMistake("no command given (list, test or extract)");
+    if (argc < 2) return UsageMistake("no command given (list, test, extract or settings)");
     const char* command = argv[1];
     if (std::strcmp(command, "list") == 0) return RunListCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "test") == 0) return RunExtractCommand(argc - 2, argv + 2, true);
     if (std::strcmp(command, "extract") == 0) return RunExtractCommand(argc - 2, argv + 2, false);
-    return UsageMistake((std::string("unknown command '") + command + "' (list, test or extract)").c_str());
+    if (std::strcmp(command, "settings") == 0) return RunSettingsCommand(argc - 2, argv + 2);
+    return UsageMistake((std::string("unknown command '") + command + "' (list, test, extract or settings)").c_str());
 }
 
 int UsageMistake(const char* problem) {
