@@ -31,62 +31,16 @@
 #include "extract/inflate_harness.h"
 #include "cpu/cpu_features.h"
 #include "extract/inflate_memory.h"
+#include "bench_corpus.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using bench_corpus::BinaryCorpus;
+using bench_corpus::Bytes;
+using bench_corpus::CompressedCorpus;
+using bench_corpus::ReadFile;
+using bench_corpus::TextCorpus;
 namespace fs = std::filesystem;
-
-constexpr std::size_t CORPUS_SIZE = 4u << 20;
-
-Bytes ReadFile(const fs::path& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() > limit) bytes.resize(limit);
-    return bytes;
-}
-
-// Text: the licence texts and manual pages of the system, else words.
-Bytes TextCorpus() {
-    Bytes text;
-    for (const char* folder : {"/usr/share/common-licenses", "/usr/share/doc/cmake"}) {
-        std::error_code error;
-        for (const auto& item : fs::recursive_directory_iterator(folder, error)) {
-            if (!item.is_regular_file() || item.path().extension() == ".gz") continue;
-            const Bytes part = ReadFile(item.path(), CORPUS_SIZE);
-            text.insert(text.end(), part.begin(), part.end());
-            if (text.size() >= CORPUS_SIZE) break;
-        }
-    }
-    std::mt19937 random(1);
-    static const char* const WORDS[] = {"the ", "archive ", "is ", "extracted ", "into ", "a ",
-                                        "folder ", "chosen ", "by ", "user ", ".\n"};
-    while (text.size() < CORPUS_SIZE) {
-        const char* w = WORDS[random() % 11];
-        text.insert(text.end(), w, w + std::strlen(w));
-    }
-    text.resize(CORPUS_SIZE);
-    return text;
-}
-
-// Binary: machine code, this very program.
-Bytes BinaryCorpus() {
-    Bytes code = ReadFile("/proc/self/exe", CORPUS_SIZE);
-    for (const char* extra : {"/usr/bin/cmake", "/usr/lib/x86_64-linux-gnu/libstdc++.so.6"}) {
-        if (code.size() >= CORPUS_SIZE) break;
-        const Bytes part = ReadFile(extra, CORPUS_SIZE - code.size());
-        code.insert(code.end(), part.begin(), part.end());
-    }
-    return code;
-}
-
-// Already compressed: random bytes, which deflate stores or barely codes.
-Bytes CompressedCorpus() {
-    std::mt19937_64 random(2);
-    Bytes bytes(CORPUS_SIZE);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
 
 Bytes RawDeflate(const Bytes& data) {
     z_stream z = {};

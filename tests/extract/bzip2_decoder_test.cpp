@@ -73,6 +73,11 @@ TEST(Bzip2Decoder, DecodesStreamsBuiltInCode) {
     randomised.randomised = true;
     BlockOptions sixTables;
     sixTables.tables = 6;
+    // Links that are no transform's: rows 1 and 2 form a cycle of two in a
+    // block of three. libbz2 walks it from the front: "aba".
+    BlockOptions twoCycles;
+    twoCycles.lastColumn = Text("aba");
+    twoCycles.origin = 1;
     const Case cases[] = {
         {"one byte", Text("x"), {}},
         {"runs: 4 (count 0), 259 (count 255), 3 at the end", Concat(Concat(Bytes(4, 'a'), Bytes(259, 'b')), Bytes(3, 'c')), {}},
@@ -80,6 +85,7 @@ TEST(Bzip2Decoder, DecodesStreamsBuiltInCode) {
         {"noise, runs and letters", Mixed(5000, 1), {}},
         {"a randomised block", Mixed(3000, 2), randomised},
         {"six tables taken in turn", Mixed(4000, 3), sixTables},
+        {"a cycle shorter than the block", Text("aba"), twoCycles},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,11 +232,16 @@ TEST(Bzip2Decoder, DecodesLibbz2StreamsAndLibbz2DecodesTheWriters) {
         EXPECT_EQ(out.result, Bzip2Result::OK);
         EXPECT_EQ(out.output, data) << level;
     }
-    // The writer's streams, randomised ones included, are libbz2's too.
-    for (bool randomised : {false, true}) {
-        const Bytes data = Mixed(3000, 11);
+    // The writer's streams, randomised ones and a cycle shorter than the
+    // block included, are libbz2's too.
+    for (int kind : {0, 1, 2}) {
+        const Bytes data = kind == 2 ? Text("aba") : Mixed(3000, 11);
         BlockOptions options;
-        options.randomised = randomised;
+        options.randomised = kind == 1;
+        if (kind == 2) {
+            options.lastColumn = data;
+            options.origin = 1;
+        }
         Bytes stream = OneBlock(data, options);
         Bytes out(data.size() + 1);
         unsigned int size = static_cast<unsigned int>(out.size());
@@ -239,7 +250,7 @@ TEST(Bzip2Decoder, DecodesLibbz2StreamsAndLibbz2DecodesTheWriters) {
                                              static_cast<unsigned int>(stream.size()), 0, 0),
                   BZ_OK);
         out.resize(size);
-        EXPECT_EQ(out, data) << randomised;
+        EXPECT_EQ(out, data) << kind;
     }
 }
 

@@ -17,6 +17,7 @@ struct Options {
     int stopAtWrite = -1;       // the sink answers "stop" to this write (0 = first)
     bool keepOutput = true;     // false: only the CRC and the size
     bool stopInput = false;     // the source stops (instead of ending) at the data's end
+    bool crc = true;            // false: the codec alone, as a benchmark may time it
 };
 
 struct Outcome {
@@ -56,7 +57,7 @@ inline bool Write(CodecSink* base, const std::uint8_t* bytes, std::uint32_t coun
     const bool stop = static_cast<int>(s->outcome.writes.size()) == s->options->stopAtWrite;
     s->outcome.writes.push_back(count);
     s->outcome.size += count;
-    s->outcome.crc = Crc32Update(s->outcome.crc, bytes, count);
+    if (s->options->crc) s->outcome.crc = Crc32Update(s->outcome.crc, bytes, count);
     if (s->options->keepOutput) s->outcome.output.insert(s->outcome.output.end(), bytes, bytes + count);
     return !stop;
 }

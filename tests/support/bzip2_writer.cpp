@@ -92,6 +92,7 @@ void StreamWriter::RawBlock(const Bytes& raw, const BlockOptions& options) {
         last[i] = block[(rows[i] + n - 1) % n];
         if (rows[i] == 0) origin = i;
     }
+    if (!options.lastColumn.empty()) last = options.lastColumn;
 
     // Move-to-front over the bytes in use, zero runs as RUNA/RUNB digits.
     bool inUse[256] = {};

@@ -20,6 +20,7 @@ struct BlockOptions {
     std::int32_t badSelector = -1;  // this selector's position is written as `tables`
     std::int32_t firstLength = -1;  // -1: the code's; else the 5-bit start of every length list
     bool noBytesInUse = false;      // the map of bytes in use is written empty
+    Bytes lastColumn;               // not empty: written instead of the transform's (with origin)
 };
 
 // The run-length coding of the format's first stage: four equal bytes are
