@@ -2,10 +2,8 @@
 // text made safe to print.
 #include "tools/unpack/terminal.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 bool ReadInputLine(char* out, std::size_t capacity, bool echo) {
     if (capacity == 0) return false;
@@ -74,22 +72,4 @@ void EscapeForTerminal(const char* text, char* out, std::size_t capacity, bool k
         }
     }
     out[used] = '\0';
-}
-
-int PrintTo(std::FILE* stream, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    if (length < 0) {
-        va_end(again);
-        return length;
-    }
-    std::vector<char> text(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    WriteTerminalText(stream, text.data());
-    return length;
 }

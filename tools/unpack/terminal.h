@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "paths/bounded_text.h"
+#include "tools/console/console_text.h"
 
 bool InputIsTerminal();
 bool OutputIsTerminal();
@@ -30,14 +31,3 @@ constexpr std::size_t ESCAPED_CAPACITY = PATH_CAPACITY * 4;
 // keepLineBreaks, tabs, line feeds and a carriage return before a line
 // feed stay (for an archive comment). Cut at capacity like every copy.
 void EscapeForTerminal(const char* text, char* out, std::size_t capacity, bool keepLineBreaks);
-
-// Formatted output in the terminal's encoding: the engine's UTF-8 as it is
-// on posix and away from a console; on a win32 console through its wide
-// output, so names in any script show whatever the console's code page.
-int PrintTo(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Platform part of PrintTo: writes text (UTF-8) to stream.
-void WriteTerminalText(std::FILE* stream, const char* text);
-
-// The command line's arguments in UTF-8: on win32 from the wide command line
-// (the narrow one is in the ANSI page), on posix as given.
-void ArgumentsInUtf8(int* argc, char*** argv);

@@ -20,10 +20,6 @@ void RestoreAndReraise(int signal) {
 
 }  // namespace
 
-void WriteTerminalText(std::FILE* stream, const char* text) { std::fputs(text, stream); }
-
-void ArgumentsInUtf8(int*, char***) {}
-
 bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
