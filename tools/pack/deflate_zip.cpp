@@ -4,8 +4,6 @@
 #include "tools/pack/deflate_zip.h"
 
 #include <libdeflate.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -15,11 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "archive/zip_format.h"
+#include "tools/console/console_text.h"
+#include "tools/pack/host_files.h"
 
 namespace {
 
@@ -53,22 +52,30 @@ void Put32(std::vector<std::uint8_t>* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+// The whole file, whatever its size now; sizeHint is its size at the walk.
+bool ReadFile(const std::string& path, std::uint64_t sizeHint, std::vector<std::uint8_t>* out) {
+    std::FILE* in = OpenHostFile(path, "rb");
     if (!in) return false;
-    std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    out->resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out->data()), size));
+    out->resize(static_cast<std::size_t>(sizeHint) + 1);  // one more byte sees a file that grew
+    std::size_t used = 0;
+    for (;;) {
+        std::size_t got = std::fread(out->data() + used, 1, out->size() - used, in);
+        used += got;
+        if (used < out->size()) break;
+        out->resize(out->size() * 2);
+    }
+    out->resize(used);
+    bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
 }
 
 void Compress(const ZipItem& item, const ZipOptions& options, libdeflate_compressor* compressor, Packed* p) {
-    p->dosTime = EntryDosTime(item.path);
+    p->dosTime = EntryDosTime(item.modified);
     if (item.folder) return;
     std::vector<std::uint8_t> raw;
-    if (!ReadFile(item.path, &raw)) {
-        p->problem = "cannot read " + item.path.string() + ": " + std::strerror(errno);
+    if (!ReadFile(item.path, item.size, &raw)) {
+        p->problem = "cannot read " + item.path + ": " + std::strerror(errno);
         return;
     }
     p->size = raw.size();
@@ -124,15 +131,12 @@ long long SourceDateEpoch() {
     return (*end == '\0' && value >= 0) ? value : -1;
 }
 
-std::uint32_t EntryDosTime(const std::filesystem::path& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) return DOS_TIME_EARLIEST;
-    long long seconds = status.st_mtime;
+std::uint32_t EntryDosTime(std::int64_t modified) {
+    long long seconds = modified;
     long long epoch = SourceDateEpoch();
     if (epoch >= 0 && seconds > epoch) seconds = epoch;
-    std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local;
-    if (!localtime_r(&t, &local) || local.tm_year < 80) return DOS_TIME_EARLIEST;
+    if (!HostLocalTime(seconds, &local) || local.tm_year < 80) return DOS_TIME_EARLIEST;
     if (local.tm_year > 207) local.tm_year = 207;  // the last year DOS dates hold
     return (static_cast<std::uint32_t>(local.tm_year - 80) << 25) | (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
            (static_cast<std::uint32_t>(local.tm_mday) << 16) | (static_cast<std::uint32_t>(local.tm_hour) << 11) |
@@ -143,8 +147,7 @@ bool FitsClassicZip(const std::vector<ZipItem>& items) {
     if (items.size() > MAX_CLASSIC_ENTRIES) return false;
     std::uint64_t total = 0;
     for (const ZipItem& item : items) {
-        std::error_code error;
-        std::uint64_t size = item.folder ? 0 : std::filesystem::file_size(item.path, error);
+        std::uint64_t size = item.folder ? 0 : item.size;
         // Stored data can outgrow nothing; headers add their own bytes.
         total += size + 30 + 46 + 2 * item.name.size();
         if (size >= CLASSIC_LIMIT || total >= CLASSIC_LIMIT) return false;
@@ -153,7 +156,7 @@ bool FitsClassicZip(const std::vector<ZipItem>& items) {
 }
 
 std::string WriteDeflateZip(const std::vector<ZipItem>& items, const std::string& zipPath, const ZipOptions& options) {
-    std::FILE* out = std::fopen(zipPath.c_str(), "wb");
+    std::FILE* out = OpenHostFile(zipPath, "wb");
     if (!out) return "cannot write " + zipPath + ": " + std::strerror(errno);
 
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -191,7 +194,7 @@ std::string WriteDeflateZip(const std::vector<ZipItem>& items, const std::string
     std::vector<std::thread> pool;
     for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
 
-    const bool terminal = isatty(fileno(stderr));
+    const bool terminal = StreamIsTerminal(stderr);
     const auto started = std::chrono::steady_clock::now();
     auto shown = started;
     std::vector<std::uint8_t> directory;
@@ -224,8 +227,8 @@ std::string WriteDeflateZip(const std::vector<ZipItem>& items, const std::string
         }
         auto now = std::chrono::steady_clock::now();
         if (terminal && now - started > PROGRESS_AFTER && now - shown > std::chrono::milliseconds(250)) {
-            std::fprintf(stderr, "\rzelto-pack: %zu of %zu entries (%zu%%)", i + 1, items.size(),
-                         (i + 1) * 100 / items.size());
+            PrintTo(stderr, "\rzelto-pack: %zu of %zu entries (%zu%%)", i + 1, items.size(),
+                    (i + 1) * 100 / items.size());
             shown = now;
             progressShown = true;
         }
@@ -236,7 +239,7 @@ std::string WriteDeflateZip(const std::vector<ZipItem>& items, const std::string
         changed.notify_all();
     }
     for (std::thread& t : pool) t.join();
-    if (progressShown) std::fprintf(stderr, "\r\033[K");
+    if (progressShown) PrintTo(stderr, "\r\033[K");
 
     if (problem.empty()) {
         std::vector<std::uint8_t> end;

@@ -12,9 +12,10 @@
 // those.
 bool FitsClassicZip(const std::vector<ZipItem>& items);
 
-// The DOS date and time of a file's modification time, clamped to
-// SOURCE_DATE_EPOCH when that is set, in the build machine's local time.
-std::uint32_t EntryDosTime(const std::filesystem::path& path);
+// The DOS date and time of a modification time (seconds since 1970),
+// clamped to SOURCE_DATE_EPOCH when that is set, in the build machine's
+// local time.
+std::uint32_t EntryDosTime(std::int64_t modified);
 // SOURCE_DATE_EPOCH, or -1 when it is not set or not a number.
 long long SourceDateEpoch();
 

@@ -9,13 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "archive/code_page.h"
-
-namespace fs = std::filesystem;
+#include "tools/pack/host_files.h"
 
 namespace {
 
@@ -35,44 +32,6 @@ std::uint16_t EncryptionMethod(ZipEncryption kind) {
         case ZipEncryption::None: break;
     }
     return ZIP_EM_NONE;
-}
-
-bool IsSkipped(const fs::path& path, const std::vector<std::string>& skipPaths) {
-    std::error_code error;
-    for (const std::string& skip : skipPaths)
-        if (fs::equivalent(path, skip, error)) return true;
-    return false;
-}
-
-// A link to a file is followed: its target's content is packed under the
-// link's name. A link to a folder (which may lead in a circle) and a link
-// to nothing are refused (*refused set).
-std::string ListFolder(const fs::path& root, const std::vector<std::string>& skipPaths,
-                       std::vector<Item>* items, bool* refused) {
-    std::error_code error;
-    fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
-    if (error) return "cannot read folder " + root.string() + ": " + error.message();
-    for (auto end = fs::recursive_directory_iterator(); walk != end; walk.increment(error)) {
-        if (error) return "cannot read folder " + root.string() + ": " + error.message();
-        const fs::directory_entry& entry = *walk;
-        // Lexically: fs::relative would resolve a link and name its target.
-        std::string name = entry.path().lexically_relative(root).generic_string();
-        if (entry.is_symlink(error) && entry.is_directory(error)) {
-            *refused = true;
-            return "the folder " + name + " is a link; copy its target into the input instead";
-        } else if (entry.is_symlink(error) && !entry.exists(error)) {
-            *refused = true;
-            return "the file " + name + " is a link to nothing";
-        } else if (entry.is_directory(error)) {
-            items->push_back({name + "/", entry.path(), true});
-        } else if (entry.is_regular_file(error)) {
-            if (!IsSkipped(entry.path(), skipPaths)) items->push_back({name, entry.path(), false});
-        } else {
-            std::fprintf(stderr, "zelto-pack: warning: skipping %s (not a file or folder)\n", name.c_str());
-        }
-    }
-    std::sort(items->begin(), items->end(), [](const Item& a, const Item& b) { return a.name < b.name; });
-    return "";
 }
 
 // A plain-ASCII name is stored as it is, which every reader takes alike; any
@@ -106,11 +65,11 @@ std::string ZipFolder(const std::string& folder, const std::string& zipPath, con
                       bool* refused) {
     std::vector<Item> items;
     *refused = false;
-    std::string problem = ListFolder(folder, options.skipPaths, &items, refused);
+    std::string problem = WalkFolder(folder, options.skipPaths, &items, refused);
     if (!problem.empty()) return problem;
 
     if (items.empty()) {
-        std::FILE* out = std::fopen(zipPath.c_str(), "wb");
+        std::FILE* out = OpenHostFile(zipPath, "wb");
         if (!out) return "cannot write " + zipPath;
         bool ok = std::fwrite(EMPTY_ARCHIVE, 1, sizeof EMPTY_ARCHIVE, out) == sizeof EMPTY_ARCHIVE;
         ok = std::fclose(out) == 0 && ok;
@@ -151,7 +110,7 @@ std::string ZipFolder(const std::string& folder, const std::string& zipPath, con
         }
         zip_source_t* source = zip_source_file(archive, item.path.c_str(), 0, -1);
         if (!source) {
-            problem = ZipProblem(archive, "cannot read " + item.path.string());
+            problem = ZipProblem(archive, "cannot read " + item.path);
             break;
         }
         zip_int64_t index = zip_file_add(archive, name.c_str(), source, nameFlags);
@@ -162,13 +121,8 @@ std::string ZipFolder(const std::string& folder, const std::string& zipPath, con
         }
         zip_uint64_t at = static_cast<zip_uint64_t>(index);
         long long epoch = SourceDateEpoch();
-        std::error_code timeError;
         if (epoch >= 0) {
-            auto written = fs::last_write_time(item.path, timeError);
-            long long seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                written - fs::file_time_type::clock::now() + std::chrono::system_clock::now().time_since_epoch() +
-                fs::file_time_type::duration(0)).count();
-            if (timeError || seconds > epoch) seconds = epoch;
+            long long seconds = item.modified > epoch ? epoch : item.modified;
             zip_file_set_mtime(archive, at, static_cast<time_t>(seconds), 0);
         }
         zip_int32_t compression = options.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;

@@ -1,9 +1,10 @@
 // Zipping a folder into the archive that goes behind the stub: libdeflate
 // for plain archives, libzip for encrypted ones and those that need Zip64.
 #pragma once
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tools/pack/folder_walk.h"
 
 enum class ZipEncryption { None, Aes256, Aes192, Aes128, ZipCrypto };
 
@@ -15,12 +16,6 @@ struct ZipOptions {
     // Files never packed even when they lie inside the folder: the builder's
     // own output and temporary archive.
     std::vector<std::string> skipPaths;
-};
-
-struct ZipItem {
-    std::string name;  // relative, '/' separated, folders ending in '/'
-    std::filesystem::path path;
-    bool folder;
 };
 
 // A plain-ASCII name is stored as it is; any other in UTF-8 with the UTF-8

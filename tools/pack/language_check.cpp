@@ -4,30 +4,28 @@
 #include "tools/pack/language_check.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 #include "paths/host_path.h"
 #include "startup/config_block.h"
 #include "startup/language_texts.h"
 #include "startup/profile_reader.h"
 #include "startup/text_numbers.h"
+#include "tools/pack/host_files.h"
 
 namespace {
 
 // Loads the text through a temporary file, as start-up does.
 bool LoaderAccepts(const std::string& text) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/zelto-pack-XXXXXX";
-    int fd = mkstemp(&pattern[0]);
-    if (fd < 0) return false;
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
+    std::string path = CreateUniqueHostFile(JoinHostPath(HostTempFolder(), "zelto-pack-"));
+    if (path.empty()) return false;
+    std::FILE* out = OpenHostFile(path, "wb");
+    bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    written = out && std::fclose(out) == 0 && written;
     char engine[PATH_CAPACITY];
-    ToEnginePath(pattern.c_str(), engine, sizeof engine);
-    bool loaded = written && LoadTexts(engine, TextEncoding::UTF8);
+    ToEnginePath(path.c_str(), engine, sizeof engine);
+    bool loaded = written && path.size() < sizeof engine && LoadTexts(engine, TextEncoding::UTF8);
     ReleaseTexts();
-    unlink(pattern.c_str());
+    RemoveHostFile(path);
     return loaded;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/console/console_text.h"
 #include "tools/pack/pack_options.h"
 #include "tools/pack/pack_run.h"
 
@@ -32,22 +33,23 @@ void BlankPasswordArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ArgumentsInUtf8(&argc, &argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     BlankPasswordArguments(argc, argv);
     PackRequest request;
     std::string problem = ParsePackArguments(arguments, &request);
     if (request.help) {
-        std::fputs(PackUsage().c_str(), stdout);
+        WriteTerminalText(stdout, PackUsage().c_str());
         return PACK_EXIT_OK;
     }
     if (request.version) {
-        std::printf("zelto-pack %s\n", ZELTO_VERSION);
+        PrintTo(stdout, "zelto-pack %s\n", ZELTO_VERSION);
         return PACK_EXIT_OK;
     }
     if (!problem.empty()) {
         // A project file's problem names its file and line; the help would not mend it.
-        std::fprintf(stderr, "zelto-pack: error: %s\n%s", problem.c_str(),
-                     request.projectProblem ? "" : "try 'zelto-pack --help'\n");
+        PrintTo(stderr, "zelto-pack: error: %s\n%s", problem.c_str(),
+                request.projectProblem ? "" : "try 'zelto-pack --help'\n");
         return PACK_EXIT_BAD_INPUT;
     }
     return RunPack(request);

@@ -2,20 +2,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <vector>
 
 #include "archive/zip_format.h"
+#include "tools/pack/host_files.h"
 
 namespace {
 
 // The end record, the Zip64 locator and end record, and the longest comment.
 constexpr std::uint64_t MAX_TAIL = END_RECORD_SIZE + 65535 + ZIP64_LOCATOR_SIZE + ZIP64_END_RECORD_READ_SIZE;
 
-bool ReadAt(std::ifstream& in, std::uint64_t at, std::size_t count, std::vector<std::uint8_t>* out) {
+using InputStream = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+bool ReadAt(std::FILE* in, std::uint64_t at, std::size_t count, std::vector<std::uint8_t>* out) {
     out->resize(count);
-    in.seekg(static_cast<std::streamoff>(at));
-    return count == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(count)));
+    return SeekHostFile(in, at) && (count == 0 || std::fread(out->data(), 1, count, in) == count);
 }
 
 // Moves the local header offsets of the directory in place; false when one
@@ -61,9 +63,13 @@ bool MoveDirectory(std::vector<std::uint8_t>* directory, std::size_t length, std
 }  // namespace
 
 std::string AppendArchiveAt(OutputFile* out, const std::string& path, std::uint64_t base) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    InputStream stream(OpenHostFile(path, "rb"), std::fclose);
+    std::FILE* in = stream.get();
     if (!in) return "cannot read " + path + ": " + std::strerror(errno);
-    const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
+    if (std::fseek(in, 0, SEEK_END) != 0) return "cannot read " + path;
+    const std::int64_t length = TellHostFile(in);
+    if (length < 0) return "cannot read " + path;
+    const std::uint64_t size = static_cast<std::uint64_t>(length);
     const std::uint64_t tailStart = size > MAX_TAIL ? size - MAX_TAIL : 0;
     std::vector<std::uint8_t> tail;
     if (!ReadAt(in, tailStart, static_cast<std::size_t>(size - tailStart), &tail)) return "cannot read " + path;
@@ -117,12 +123,11 @@ std::string AppendArchiveAt(OutputFile* out, const std::string& path, std::uint6
     }
     // Everything in front of the directory as it is, then the moved records.
     std::uint64_t keep = movable ? directoryAt : size;
-    in.clear();
-    in.seekg(0);
+    if (!SeekHostFile(in, 0)) return "cannot read " + path;
     std::vector<char> chunk(1 << 20);
     for (std::uint64_t left = keep; left > 0;) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-        if (!in.read(chunk.data(), static_cast<std::streamsize>(n))) return "cannot read " + path;
+        if (std::fread(chunk.data(), 1, n, in) != n) return "cannot read " + path;
         if (!WriteOutput(out, chunk.data(), n)) return "cannot write " + out->finalPath + ": " + std::strerror(errno);
         left -= n;
     }

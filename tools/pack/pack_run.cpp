@@ -4,16 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <unistd.h>
 
 #include "archive/code_page.h"
 #include "startup/text_numbers.h"
+#include "tools/console/console_text.h"
 #include "tools/pack/ansi_text.h"
 #include "tools/pack/archive_survey.h"
+#include "tools/pack/host_files.h"
 #include "tools/pack/language_check.h"
 #include "tools/pack/language_edit.h"
 #include "tools/pack/offset_shift.h"
@@ -22,8 +20,6 @@
 #include "tools/pack/resource_editor.h"
 #include "tools/pack/shipping_checks.h"
 #include "archive/pe_image.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -43,48 +39,40 @@ struct Refusal {
 };
 
 int Report(const Refusal& refusal) {
-    std::fprintf(stderr, "zelto-pack: error: %s\n", refusal.text.c_str());
+    PrintTo(stderr, "zelto-pack: error: %s\n", refusal.text.c_str());
     return refusal.exitCode;
 }
 
 Refusal BadInput(const std::string& text) { return {text, PACK_EXIT_BAD_INPUT}; }
 
-fs::path ToolFolder() {
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path(".") : self.parent_path();
-}
-
-bool ReadWhole(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// The first existing path of the candidates, or the empty text.
-std::string FirstExisting(const std::vector<fs::path>& candidates) {
-    std::error_code error;
-    for (const fs::path& candidate : candidates)
-        if (fs::is_regular_file(candidate, error)) return candidate.string();
+// The first existing file of the candidates, or the empty text.
+std::string FirstExisting(const std::vector<std::string>& candidates) {
+    for (const std::string& candidate : candidates)
+        if (FactsOf(candidate).kind == HostKind::FILE) return candidate;
     return "";
+}
+
+std::string InFolder(std::string folder, std::initializer_list<const char*> names) {
+    for (const char* name : names) folder = JoinHostPath(folder, name);
+    return folder;
 }
 
 // Where the data lies relative to the tool: installed (PREFIX/bin beside
 // PREFIX/share/zelto), or in the build tree (the native tree beside the
 // win32 one). Nothing of the machine that built it is compiled in.
-fs::path InstalledData() { return ToolFolder() / ".." / "share" / "zelto"; }
+std::string InstalledData() { return InFolder(HostToolFolder(), {"..", "share", "zelto"}); }
 
 std::string StubPath(const std::string& given) {
     if (!given.empty()) return given;
-    fs::path tool = ToolFolder();
-    return FirstExisting({InstalledData() / STUB_NAME, tool / STUB_NAME, tool / ".." / "win32" / STUB_NAME});
+    std::string tool = HostToolFolder();
+    return FirstExisting({InFolder(InstalledData(), {STUB_NAME}), InFolder(tool, {STUB_NAME}),
+                          InFolder(tool, {"..", "win32", STUB_NAME})});
 }
 
 std::string LanguagePath(const std::string& given) {
     if (!IsInstalledLanguage(given)) return given;
     std::string file = given + ".ini";
-    return FirstExisting({InstalledData() / "lang" / file, ToolFolder() / "lang" / file});
+    return FirstExisting({InFolder(InstalledData(), {"lang", file.c_str()}), InFolder(HostToolFolder(), {"lang", file.c_str()})});
 }
 
 // The block's texts are UTF-8. Text that is not valid UTF-8 is taken as
@@ -134,7 +122,7 @@ bool LoadLanguage(const std::string& given, std::string* text, Refusal* refusal)
         return false;
     }
     std::string raw;
-    if (!ReadWhole(path, &raw)) {
+    if (!ReadHostFile(path, &raw)) {
         *refusal = BadInput("cannot read the language file " + path + " (give en, de or a file)");
         return false;
     }
@@ -144,7 +132,7 @@ bool LoadLanguage(const std::string& given, std::string* text, Refusal* refusal)
     *text = AsUtf8(raw);
     std::string warnings;
     std::string problem = LanguageTextProblem(*text, &warnings);
-    if (!warnings.empty()) std::fprintf(stderr, "zelto-pack: warning: %s", warnings.c_str());
+    if (!warnings.empty()) PrintTo(stderr, "zelto-pack: warning: %s", warnings.c_str());
     if (!problem.empty()) {
         *refusal = BadInput("language file " + path + ": " + problem);
         return false;
@@ -158,7 +146,7 @@ bool LoadStub(const std::string& given, std::string* stub, Refusal* refusal) {
         *refusal = BadInput(std::string("cannot find ") + STUB_NAME + "; name it with --stub FILE");
         return false;
     }
-    if (!ReadWhole(path, stub)) {
+    if (!ReadHostFile(path, stub)) {
         *refusal = BadInput("cannot read the stub " + path);
         return false;
     }
@@ -196,12 +184,12 @@ bool ReadPassword(PackRequest* r, Refusal* refusal) {
     if (!r->passwordGiven) return true;
     std::string line;
     if (!r->passwordFile.empty()) {
-        std::ifstream in(r->passwordFile);
-        if (!in) {
+        std::string file;
+        if (!ReadHostFile(r->passwordFile, &file)) {
             *refusal = BadInput("cannot read the password file " + r->passwordFile);
             return false;
         }
-        std::getline(in, line);
+        line = file.substr(0, file.find('\n'));
     } else if (r->passwordSource == "-") {
         std::getline(std::cin, line);
     } else {
@@ -221,9 +209,12 @@ bool ReadPassword(PackRequest* r, Refusal* refusal) {
 }
 
 bool StartsWithZipSignature(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = OpenHostFile(path, "rb");
+    if (!in) return false;
     char head[4] = {};
-    if (!in.read(head, sizeof head)) return false;
+    bool got = std::fread(head, 1, sizeof head, in) == sizeof head;
+    std::fclose(in);
+    if (!got) return false;
     for (const char* signature : ZIP_SIGNATURES)
         if (std::memcmp(head, signature, sizeof head) == 0) return true;
     return false;
@@ -232,29 +223,28 @@ bool StartsWithZipSignature(const std::string& path) {
 // The last volume of a split set begins in the middle of some entry's data;
 // what marks it as ZIP is the end record near its end (22 bytes plus a
 // comment of at most 65535, APPNOTE 4.3.16).
-constexpr std::streamoff END_RECORD_REACH = 22 + 65535;
+constexpr std::uint64_t END_RECORD_REACH = 22 + 65535;
 
-bool EndsWithEndRecord(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::streamoff size = in.tellg();
+bool EndsWithEndRecord(const std::string& path, std::uint64_t size) {
     if (size < 22) return false;
-    std::streamoff reach = size < END_RECORD_REACH ? size : END_RECORD_REACH;
+    std::FILE* in = OpenHostFile(path, "rb");
+    if (!in) return false;
+    std::uint64_t reach = size < END_RECORD_REACH ? size : END_RECORD_REACH;
     std::string tail(static_cast<std::size_t>(reach), '\0');
-    in.seekg(size - reach);
-    if (!in.read(&tail[0], reach)) return false;
-    return tail.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
+    bool got = SeekHostFile(in, size - reach) && std::fread(&tail[0], 1, tail.size(), in) == tail.size();
+    std::fclose(in);
+    return got && tail.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
 }
 
 }  // namespace
 
 int RunPack(PackRequest r) {
-    std::error_code error;
-    fs::file_status status = fs::status(r.input, error);
-    if (error || !fs::exists(status)) return Report(BadInput("input not found: " + r.input));
-    bool folderInput = fs::is_directory(status);
+    const HostFacts input = FactsOf(r.input);
+    if (input.kind == HostKind::MISSING) return Report(BadInput("input not found: " + r.input));
+    bool folderInput = input.kind == HostKind::FOLDER;
     if (!folderInput) {
-        if (!fs::is_regular_file(status)) return Report(BadInput("input is neither a file nor a folder: " + r.input));
-        if (!StartsWithZipSignature(r.input) && !EndsWithEndRecord(r.input))
+        if (input.kind != HostKind::FILE) return Report(BadInput("input is neither a file nor a folder: " + r.input));
+        if (!StartsWithZipSignature(r.input) && !EndsWithEndRecord(r.input, input.size))
             return Report(BadInput("input is not a ZIP archive: " + r.input));
         if (r.passwordGiven || r.zip.store || r.levelGiven)
             return Report(BadInput("--password, --store and --level apply only to a folder input; "
@@ -290,7 +280,7 @@ int RunPack(PackRequest r) {
         bool refused = false;
         problem = ZipFolder(r.input, zipTemp, r.zip, &refused);
         if (!problem.empty()) {
-            unlink(zipTemp.c_str());
+            RemoveHostFile(zipTemp);
             return Report({problem, refused ? PACK_EXIT_BAD_INPUT : PACK_EXIT_FAILED});
         }
         archivePath = zipTemp;
@@ -298,12 +288,12 @@ int RunPack(PackRequest r) {
     ArchiveSurvey survey;
     problem = SurveyArchive(archivePath, &survey);
     if (!problem.empty()) {
-        if (!zipTemp.empty()) unlink(zipTemp.c_str());
+        if (!zipTemp.empty()) RemoveHostFile(zipTemp);
         return Report(BadInput(problem));
     }
     if (!r.noChecks) problem = ShippingProblem(survey, given);
     if (!problem.empty()) {
-        if (!zipTemp.empty()) unlink(zipTemp.c_str());
+        if (!zipTemp.empty()) RemoveHostFile(zipTemp);
         return Report(BadInput(problem));
     }
 
@@ -318,16 +308,16 @@ int RunPack(PackRequest r) {
         if (problem.empty()) problem = AppendArchiveAt(&out, archivePath, head.size() + block.size());
         if (problem.empty()) problem = StampPeChecksum(out.stream);
         if (problem.empty()) {
-            written = static_cast<std::uint64_t>(std::ftell(out.stream));
+            written = static_cast<std::uint64_t>(TellHostFile(out.stream));
             problem = FinishOutput(&out);
         } else {
             AbandonOutput(&out);
         }
     }
-    if (!zipTemp.empty()) unlink(zipTemp.c_str());
+    if (!zipTemp.empty()) RemoveHostFile(zipTemp);
     if (!problem.empty()) return Report({problem, PACK_EXIT_FAILED});
     const std::size_t count = survey.entries.size();
-    std::printf("zelto-pack: wrote %s: %zu %s, %llu bytes (%llu packed), %llu bytes in all\n",
+    PrintTo(stdout, "zelto-pack: wrote %s: %zu %s, %llu bytes (%llu packed), %llu bytes in all\n",
                 r.output.c_str(), count, count == 1 ? "entry" : "entries", static_cast<unsigned long long>(survey.size),
                 static_cast<unsigned long long>(survey.packed), static_cast<unsigned long long>(written));
     return PACK_EXIT_OK;

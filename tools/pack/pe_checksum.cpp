@@ -6,6 +6,7 @@
 
 #include "archive/little_endian.h"
 #include "archive/pe_image.h"
+#include "tools/pack/host_files.h"
 
 bool ComputePeChecksum(std::FILE* stream, std::uint32_t checksumOffset, std::uint32_t* checksum) {
     if (std::fseek(stream, 0, SEEK_SET) != 0) return false;
@@ -27,7 +28,7 @@ bool ComputePeChecksum(std::FILE* stream, std::uint32_t checksumOffset, std::uin
     }
     if (std::ferror(stream)) return false;
     std::fseek(stream, 0, SEEK_END);
-    long length = std::ftell(stream);
+    std::int64_t length = TellHostFile(stream);  // past 2 GiB, where a long ends on Windows
     if (length < 0) return false;
     sum = (sum & 0xFFFF) + (sum >> 16);
     *checksum = static_cast<std::uint32_t>(sum + static_cast<std::uint64_t>(length));

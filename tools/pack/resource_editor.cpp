@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
 #include "archive/little_endian.h"
 #include "paths/utf8_text.h"
+#include "tools/pack/host_files.h"
 
 namespace {
 
@@ -234,9 +233,9 @@ Key Id(std::uint32_t id) {
 // The main icon: the first icon group, as the shell takes it. Its images
 // are replaced by every image of the .ico file.
 std::string ReplaceIcon(std::vector<Resource>* resources, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read the icon " + path;
-    Bytes ico((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string file;
+    if (!ReadHostFile(path, &file)) return "cannot read the icon " + path;
+    Bytes ico(file.begin(), file.end());
     if (ico.size() < 6 || ReadLE16(&ico[0]) != 0 || ReadLE16(&ico[2]) != 1 || ReadLE16(&ico[4]) == 0)
         return "the icon " + path + " is not an .ico file";
     std::uint32_t count = ReadLE16(&ico[4]);

@@ -1,0 +1,39 @@
+// Path and file helpers of the builder, written once on top of the host's calls.
+#include "tools/pack/host_files.h"
+
+#include <cstring>
+
+namespace {
+
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of(HOST_PATH_SEPARATORS); }
+
+}  // namespace
+
+std::string JoinHostPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (std::strchr(HOST_PATH_SEPARATORS, folder.back()) != nullptr) return folder + name;
+    return folder + "/" + name;
+}
+
+std::string HostParentFolder(const std::string& path) {
+    std::size_t at = LastSeparator(path);
+    if (at == std::string::npos) return ".";
+    return at == 0 ? path.substr(0, 1) : path.substr(0, at);
+}
+
+std::string HostFileName(const std::string& path) {
+    std::size_t at = LastSeparator(path);
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+bool ReadHostFile(const std::string& path, std::string* out) {
+    std::FILE* in = OpenHostFile(path, "rb");
+    if (!in) return false;
+    out->clear();
+    char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) out->append(chunk, got);
+    bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
