@@ -5,9 +5,7 @@
 // (an unknown one is refused, not kept).
 #include "tools/pack/project_file.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "tools/pack/host_files.h"
 #include "tools/pack/pack_options.h"
 
 namespace {
@@ -181,10 +179,8 @@ std::string ApplyProjectText(const std::string& text, const std::string& label, 
 }
 
 std::string ApplyProjectFile(const std::string& path, PackRequest* r) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read the project file " + path;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return "cannot read the project file " + path;
+    std::string text;
+    if (!ReadHostFile(path, &text)) return "cannot read the project file " + path;
     return ApplyProjectText(text, path, FolderOf(path), r);
 }
 
