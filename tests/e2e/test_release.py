@@ -56,6 +56,15 @@ class Release(unittest.TestCase):
     def package(self, system, suffix):
         return os.path.join(self.packages, f"zelto-{self.version}-{system}-x86_64.{suffix}")
 
+    def unpacked(self, system, suffix, opener):
+        """Unpacks a package into an empty folder of its own: (that folder,
+        the package's top folder in it)."""
+        root = os.path.join(self.work, system)
+        os.makedirs(root)
+        with opener(self.package(system, suffix)) as archive:
+            archive.extractall(root)
+        return root, os.path.join(root, f"zelto-{self.version}-{system}-x86_64")
+
     def run_hidden(self, script):
         """script in sh, with the build tree and the source's lang/ hidden
         when this machine allows it."""
@@ -99,11 +108,7 @@ class Release(unittest.TestCase):
         self.assertEqual(names, common | {"bin/zelto-pack.exe", "bin/zelto-unpack.exe"})
 
     def test_linux_package_packs_lists_and_builds_with_cmake(self):
-        root = os.path.join(self.work, "linux")
-        os.makedirs(root)
-        with tarfile.open(self.package("linux", "tar.gz")) as tar:
-            tar.extractall(root)
-        prefix = os.path.join(root, f"zelto-{self.version}-linux-x86_64")
+        root, prefix = self.unpacked("linux", "tar.gz", tarfile.open)
         source = os.path.join(root, "project")
         self.payload(os.path.join(source, "payload"))
         dest_tool, dest_cmake, dest_cpack = (os.path.join(root, name) for name in ("out-tool", "out-cmake", "out-cpack"))
@@ -128,11 +133,7 @@ class Release(unittest.TestCase):
 
     @unittest.skipUnless(os.path.exists(WIN64_PACK), "zelto-pack.exe not built (build/win64)")
     def test_windows_package_packs_under_wine(self):
-        root = os.path.join(self.work, "windows")
-        os.makedirs(root)
-        with zipfile.ZipFile(self.package("windows", "zip")) as z:
-            z.extractall(root)
-        prefix = os.path.join(root, f"zelto-{self.version}-windows-x86_64")
+        root, prefix = self.unpacked("windows", "zip", zipfile.ZipFile)
         self.payload(os.path.join(root, "payload"))
         dest = os.path.join(root, "out")
         exe = os.path.join(root, "setup.exe")
