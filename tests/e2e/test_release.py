@@ -124,7 +124,7 @@ class Release(unittest.TestCase):
             '{prefix}/bin/zelto-unpack' list '{root}/tool.exe'
             cmake -S '{source}' -B '{build}' -DCMAKE_PREFIX_PATH='{prefix}' >/dev/null
             cmake --build '{build}' >/dev/null
-            cd '{build}' && cpack >/dev/null
+            cd '{build}' && cpack -G External >/dev/null
             """)
         self.assertIn("sub\\hello.txt", listing)
         self.extracts_under_wine(os.path.join(root, "tool.exe"), dest_tool)
