@@ -15,7 +15,16 @@ target_compile_options(zelto-stub PRIVATE -Wall -Wextra -fno-exceptions -fno-rtt
 # The map file shows what takes the space (scripts/stub-size sums it).
 # The stub has its own process entry (ui/stub_entry.cpp) instead of the C
 # runtime's start-up files.
-target_link_options(zelto-stub PRIVATE -s -Wl,--gc-sections -nostartfiles -Wl,-e,_ZeltoStubStart@0
+# No C runtime and no import library but kernel32's: the C functions come
+# from ui/c_library_win32.cpp and the other system libraries are loaded on
+# first use (ui/system_libraries_win32.cpp), so a call of anything else is
+# a link error rather than a new import. libgcc gives the stack probe.
+target_link_options(zelto-stub PRIVATE -s -Wl,--gc-sections -nostartfiles -nodefaultlibs -Wl,-e,_ZeltoStubStart@0
     -Wl,-Map=${CMAKE_BINARY_DIR}/zelto-stub.map)
-target_link_libraries(zelto-stub PRIVATE zelto_engine)
+set_target_properties(zelto-stub PROPERTIES ZELTO_KERNEL32_ONLY ON)
+target_link_libraries(zelto-stub PRIVATE zelto_engine kernel32 gcc)
+# Without the compiler's own knowledge of these functions, which would turn
+# their loops back into calls of themselves.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/c_library_win32.cpp PROPERTIES
+    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
 set_target_properties(zelto-stub PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -8,11 +8,14 @@
 const char HOST_SEPARATOR = '\\';
 
 std::uint32_t UpperCaseCharacter(std::uint32_t cp) {
-    // CharUpperW takes a single character in the low word of its argument;
-    // characters beyond the basic plane have no case mapping to offer here.
+    // The kernel's file-system casing (no linguistic rules, so no locale's
+    // dotted I), which needs no user32; characters beyond the basic plane
+    // have no case mapping to offer here.
     if (cp > 0xFFFF) return cp;
-    return static_cast<std::uint32_t>(
-        reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(cp)))) & 0xFFFF);
+    wchar_t character = static_cast<wchar_t>(cp);
+    wchar_t upper = character;
+    if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, &character, 1, &upper, 1) != 1) return cp;
+    return upper;
 }
 
 bool PlatformCreateDirectory(const char* path) {

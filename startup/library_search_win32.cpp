@@ -12,11 +12,8 @@ namespace {
 
 // The names this needs, in the order it needs them, in one text walked at
 // run time: the stub's size is counted, and every address of a text in the
-// code costs a relocation. The drawing library is loaded by the theme
-// library through its delay-load helper, which under wine searches the
-// executable's folder whatever the default directories say; loading it
-// from the system folder first makes every later request find that copy.
-constexpr char NAMES[] = "kernel32.dll\0SetDefaultDllDirectories\0msimg32.dll\0SetDllDirectoryA";
+// code costs a relocation.
+constexpr char NAMES[] = "kernel32.dll\0SetDefaultDllDirectories\0SetDllDirectoryA";
 
 __attribute__((noinline)) const char* NextName(const char* name) {
     while (*name++ != '\0') {
@@ -37,13 +34,9 @@ void RestrictLibrarySearch() {
     auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(kernel, name)));
     name = NextName(name);
-    if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-        LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return;
-    }
+    if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
     // An empty text removes the current folder; the executable's own folder
     // stays in the classic order, which is all an old system offers.
-    name = NextName(name);
     auto setDirectory = reinterpret_cast<SetDllDirectoryFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(kernel, name)));
     if (setDirectory != nullptr) setDirectory(name + sizeof "SetDllDirectoryA" - 1);

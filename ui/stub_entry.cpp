@@ -7,13 +7,16 @@
 // 8 KB of the stub. What remains of it is here: constructors run first and
 // exit-time handlers last, as when WinMain returned, with the table behind
 // atexit and the global operator delete (the runtime's copies would bring
-// unwind tables the stub has no use for). Windows calls the entry with a
+// unwind tables the stub has no use for). Before anything else the
+// functions of the system libraries the stub loads itself are pointed at
+// their loader (ui/system_libraries_win32.cpp). Windows calls the entry with a
 // stack aligned to 4 bytes only, hence the realignment.
 #include <windows.h>
 
 #include <cstdlib>
 
 #include "startup/stub_main.h"
+#include "ui/system_libraries.h"
 
 // The linker's list of constructors: a count or -1, the constructors, then
 // a null.
@@ -44,6 +47,7 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 extern "C" __attribute__((force_align_arg_pointer)) void __stdcall ZeltoStubStart() {
+    SetUpSystemLibraries();
     RunConstructors();
     UINT exitCode = StubMain(GetModuleHandleA(nullptr));
     while (exitHandlerCount > 0) exitHandlers[--exitHandlerCount]();
