@@ -25,13 +25,18 @@ namespace {
 
 // One list: each library, then the functions taken from it with the bytes
 // of their arguments (the stdcall decoration of the import's name). A
-// library listed with no functions of its own is loaded together with the
-// next one: the theme library that user32 starts with the first window
-// loads the drawing helper msimg32 through a delay-load helper, which under
-// wine searches the executable's folder whatever the default search says;
-// once the system copy is loaded, every later request finds that copy.
+// library listed with no functions of its own is loaded before the next
+// one. Those are the libraries that system libraries delay-load: wine's
+// delay-load resolver (LdrResolveDelayLoadedAPI) searches the process's
+// first search path, the executable's folder first, whatever the default
+// search says; once the system copy is loaded, every later request finds
+// that copy by its name. With the first window user32 starts the theme
+// library, which delay-loads the drawing helper msimg32, and the common
+// controls, which delay-load ole32; shell32 delay-loads ole32 on its first
+// call (SHGetMalloc, ShellExecuteExW, the folder browser).
 #define SYSTEM_FUNCTIONS(LIBRARY, FUNCTION) \
     LIBRARY(msimg32)                        \
+    LIBRARY(ole32)                          \
     LIBRARY(user32)                         \
     FUNCTION(BeginPaint, 8)                 \
     FUNCTION(CallWindowProcA, 20)           \
@@ -86,6 +91,7 @@ namespace {
     FUNCTION(SelectObject, 8)               \
     FUNCTION(SetBkMode, 8)                  \
     FUNCTION(SetTextColor, 8)               \
+    LIBRARY(ole32)                          \
     LIBRARY(shell32)                        \
     FUNCTION(SHBrowseForFolderW, 4)         \
     FUNCTION(SHGetFileInfoW, 20)            \

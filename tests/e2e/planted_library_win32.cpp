@@ -1,7 +1,8 @@
 // A library planted beside a packed executable under the name of a system
 // library. Loading it runs DllMain, which leaves "<its own path>.loaded";
 // the tests look for that file. It exports nothing: a caller that finds it
-// gets no functions, which is all a test of the search order needs.
+// gets no functions, which is all a test of the search order needs. It is
+// its own entry and imports kernel32 alone (planted_libraries.py builds it).
 #include <windows.h>
 
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {

@@ -1,8 +1,10 @@
-"""A dialog run from a folder holding libraries planted under the names of
-libraries loaded on demand, native-first in wine: the main dialog, the
-replace question with its icons and the final message open and close, and
-none of the planted libraries runs. The unattended run and the plain loader
-that proves the planted library works are in tests/e2e/test_library_search.py."""
+"""A dialog run from a folder holding a library planted under the name of
+every library the stub's process is seen to load, native-first in wine: the
+main dialog, the folder browser, the replace question with its icons and the
+final message open and close, none of the planted libraries runs, and every
+library the process loads comes from the system folder. The unattended runs
+and the plain loader that proves the planted library works are in
+tests/e2e/test_library_search.py."""
 import os
 import shutil
 import subprocess
@@ -10,27 +12,27 @@ import sys
 import unittest
 
 import gui
-from gui import IDOK, MESSAGE_BOX_TEXT
+from gui import IDCANCEL, IDOK, MESSAGE_BOX_TEXT
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import planted_libraries  # noqa: E402
 
 START = 1
+BROWSE = 1005
 REPLACE_ICON = 1109
+BROWSER_CAPTION = "Browse for Folder"  # wine's shell
 
 
 class PlantedStub(gui.Stub):
-    """The stub with the planted names set to native-first."""
+    """The stub with the planted names set to native-first, its library
+    loads written to trace."""
 
-    def __init__(self, test_case, exe):
+    def __init__(self, test_case, exe, trace):
         self.test = test_case
-        env = gui.gui_env({"WINEDLLOVERRIDES": planted_libraries.overrides()})
-        extra_debug = os.environ.get("ZELTO_LIBRARY_TRACE")
-        if extra_debug:
-            env["WINEDEBUG"] = "+loaddll"
-        self.proc = subprocess.Popen([gui.zelto.WINE_RUN, exe], env=env, cwd=os.path.dirname(exe),
-                                     stdout=subprocess.DEVNULL,
-                                     stderr=open(extra_debug, "wb") if extra_debug else subprocess.DEVNULL)
+        env = gui.gui_env({"WINEDLLOVERRIDES": planted_libraries.overrides(), "WINEDEBUG": "+loaddll"})
+        with open(trace, "wb") as out:
+            self.proc = subprocess.Popen([gui.zelto.WINE_RUN, exe], env=env, cwd=os.path.dirname(exe),
+                                         stdout=out, stderr=out)
         test_case.addCleanup(self.kill)
 
 
@@ -49,9 +51,15 @@ class LibrarySearchDialogTest(gui.GuiTest, unittest.TestCase):
         with open(os.path.join(downloads, "a.txt"), "wb") as f:
             f.write(b"old a")
 
-        stub = PlantedStub(self, exe)
+        trace = os.path.join(self.dir, "trace.log")
+        stub = PlantedStub(self, exe, trace)
         d = self.driver
         window = d.wait(self.main_caption(exe))
+        d.click(window, BROWSE)
+        browser = d.wait(BROWSER_CAPTION)
+        d.screenshot(browser, "library-search-folder-browser")
+        d.click(browser, IDCANCEL)
+        d.gone(browser)
         d.click(window, START)
         prompt = d.wait(texts[16])
         self.assertTrue(d.has_icon(prompt, REPLACE_ICON))
@@ -61,7 +69,10 @@ class LibrarySearchDialogTest(gui.GuiTest, unittest.TestCase):
         d.click(box, IDOK)
         self.assertEqual(stub.exit_code(), 0)
         self.assertEqual(self.read(os.path.join(downloads, "a.txt")), b"new a")
-        self.assertEqual(planted_libraries.markers(downloads), [])
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            modules = planted_libraries.loaded_by(f.read(), "setup.exe")
+        self.assertIn("shell32", {planted_libraries.base_name(m) for m in modules})
+        planted_libraries.assert_from_the_system(self, modules, downloads)
 
 
 if __name__ == "__main__":
