@@ -102,8 +102,9 @@ void OnInitDialog(HWND dialog) {
     FormatFileLine(dialog, IDC_EXISTING_LINE, &prompts.existingFileInfo);
     FormatFileLine(dialog, IDC_NEW_LINE, &prompts.newFileInfo);
 
-    // The stub imports the shell library, so it is loaded already; a search
-    // by name could find a planted copy.
+    // The file-type icon's call above has loaded the shell library from the
+    // system folder (ui/system_libraries_win32.cpp); a search by name could
+    // find a planted copy.
     HMODULE shell = GetModuleHandleA("shell32.dll");
     if (shell != nullptr) {
         HICON questionIcon = LoadIconA(shell, MAKEINTRESOURCEA(SHELL_REPLACE_ICON));
