@@ -321,20 +321,27 @@ std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRe
     // The project file lies under the command line: it is read first, and
     // what the command line gives then replaces its values.
     std::string project;
+    bool helpOnly = false;  // --help and --version answer without reading the project
     for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
         const std::string& argument = arguments[i];
-        std::string given;
-        if (argument == "--project" && i + 1 < arguments.size())
-            given = arguments[++i];
-        else if (argument.compare(0, 10, "--project=") == 0)
-            given = argument.substr(10);
-        else
-            continue;
+        const std::string::size_type equals = argument.find('=');
+        const bool inlineValue = argument.compare(0, 2, "--") == 0 && equals != std::string::npos;
+        const OptionRow* row = FindOption(inlineValue ? argument.substr(0, equals) : argument);
+        if (!row) continue;
+        if (row->target == Target::Help || row->target == Target::Version) helpOnly = true;
+        std::string value;
+        if (row->value && !inlineValue) {
+            if (i + 1 >= arguments.size()) break;  // the main loop names the mistake
+            value = arguments[++i];
+        } else if (inlineValue) {
+            value = argument.substr(equals + 1);
+        }
+        if (row->target != Target::Project) continue;
         if (!project.empty()) return "--project given twice";
-        if (given.empty()) return "--project needs a file";
-        project = given;
+        if (value.empty()) return "--project needs a file";
+        project = value;
     }
-    if (!project.empty()) {
+    if (!project.empty() && !helpOnly) {
         std::string problem = ApplyProjectFile(project, r);
         if (!problem.empty()) {
             r->projectProblem = true;

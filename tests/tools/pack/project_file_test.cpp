@@ -69,4 +69,19 @@ TEST(ProjectText, RelativePathsCountFromTheProjectsFolder) {
     EXPECT_EQ(r.stub, "/opt/stub.exe");
 }
 
+// --help answers whatever the project holds, but a --help that is another
+// option's value does not skip reading it.
+TEST(ProjectOption, HelpAnswersWithoutReadingTheProject) {
+    PackRequest help;
+    EXPECT_EQ(ParsePackArguments({"--project", "/no/such/project.ini", "--help"}, &help), "");
+    EXPECT_TRUE(help.help);
+    PackRequest value;
+    std::string problem = ParsePackArguments({"--dest", "--help", "--project", "/no/such/project.ini", "in", "-o", "out"},
+                                             &value);
+    EXPECT_NE(problem.find("cannot read the project file /no/such/project.ini"), std::string::npos) << problem;
+    EXPECT_TRUE(value.projectProblem);
+    PackRequest twice;
+    EXPECT_EQ(ParsePackArguments({"--project=a.ini", "--project", "b.ini"}, &twice), "--project given twice");
+}
+
 }  // namespace
