@@ -31,9 +31,10 @@ namespace {
 // first search path, the executable's folder first, whatever the default
 // search says; once the system copy is loaded, every later request finds
 // that copy by its name. With the first window user32 starts the theme
-// library, which delay-loads the drawing helper msimg32, and the common
-// controls, which delay-load ole32; shell32 delay-loads ole32 on its first
-// call (SHGetMalloc, ShellExecuteExW, the folder browser).
+// library, which delay-loads the drawing helper msimg32, and the input
+// method library imm32, which delay-loads ole32 (CoRegisterInitializeSpy);
+// shell32 delay-loads ole32 on its first call (SHGetMalloc, ShellExecuteExW,
+// the folder browser).
 #define SYSTEM_FUNCTIONS(LIBRARY, FUNCTION) \
     LIBRARY(msimg32)                        \
     LIBRARY(ole32)                          \
