@@ -1,5 +1,6 @@
 // Portable parts of the code-page conversion: the in-place driver, CP437
-// (the posix layer's OEM page) and the check of UTF-8 names.
+// (the posix layer's OEM page), Windows-1252 both ways and the check of
+// UTF-8 names.
 #include "archive/code_page.h"
 
 #include "paths/bounded_text.h"
@@ -33,8 +34,10 @@ constexpr std::uint16_t CP437_HIGH_HALF[128] = {
 };
 
 // Windows-1252, bytes 0x80 to 0x9F (the rest of the upper half is Latin-1).
-// The five bytes the page leaves undefined stand for the C1 control of the
-// same value, as the platform's own conversion has it.
+// The five bytes the page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+// stand for the C1 control of the same value, as the platform's own
+// conversion has it both ways: every byte then decodes to a character and
+// encodes back to itself, so no text is lost or changed on the way.
 constexpr std::uint16_t WINDOWS_1252_C1_BLOCK[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 0x88
@@ -88,6 +91,13 @@ void Windows1252ToUtf8(const char* in, std::size_t length, char* out, std::size_
         if (!PutUtf8(cp, out, capacity, &used)) break;
     }
     out[used] = '\0';
+}
+
+int Windows1252ByteFor(std::uint32_t codePoint) {
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
+    for (std::uint32_t k = 0; k < 32; ++k)
+        if (WINDOWS_1252_C1_BLOCK[k] == codePoint) return static_cast<int>(0x80 + k);
+    return -1;
 }
 
 void CopyValidUtf8(const char* in, std::size_t length, char* out, std::size_t capacity) {

@@ -5,6 +5,7 @@
 // and terminates the result.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // The most UTF-8 bytes one OEM byte can become: a character of a single-byte
 // page takes up to three, and a double-byte character's two bytes never more
@@ -27,6 +28,9 @@ bool ConvertOemToUtf8InPlace(char* text, std::size_t capacity);
 // CP437 and Windows-1252 to UTF-8; a character that does not fit whole is left out.
 void Windows1252ToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
 void Cp437ToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
+// The Windows-1252 byte of a code point, the inverse of Windows1252ToUtf8;
+// -1 for a code point the page does not hold.
+int Windows1252ByteFor(std::uint32_t codePoint);
 // Copies well-formed UTF-8; each malformed sequence (bad lead or
 // continuation byte, overlong form, surrogate, above U+10FFFF) becomes '_'.
 void CopyValidUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);

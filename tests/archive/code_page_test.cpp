@@ -6,6 +6,7 @@
 
 #include "archive/code_page.h"
 #include "paths/bounded_text.h"
+#include "paths/utf8_text.h"
 
 namespace {
 
@@ -30,6 +31,31 @@ TEST(CodePage, Cp437ToUtf8) {
     char small[3];
     Cp437ToUtf8("a\x82", 2, small, sizeof small);
     EXPECT_STREQ(small, "a");
+}
+
+// The decoder (texts of old blocks) and the encoder (the builder) share one
+// table: every byte, the five the page leaves undefined too, decodes to one
+// character that encodes back to the same byte.
+TEST(CodePage, Windows1252BothWays) {
+    struct Case {
+        unsigned char byte;
+        std::uint32_t codePoint;
+    } known[] = {
+        {0x41, 0x41}, {0x80, 0x20AC}, {0x81, 0x81}, {0x8D, 0x8D}, {0x8F, 0x8F},
+        {0x90, 0x90}, {0x9D, 0x9D}, {0x9F, 0x0178}, {0xA0, 0xA0}, {0xFC, 0xFC},
+    };
+    for (const Case& c : known) EXPECT_EQ(Windows1252ByteFor(c.codePoint), c.byte) << c.codePoint;
+    for (unsigned value = 1; value < 0x100; ++value) {
+        char in[1] = {static_cast<char>(value)};
+        char out[8];
+        Windows1252ToUtf8(in, 1, out, sizeof out);
+        std::uint32_t codePoint = 0;
+        std::size_t length = DecodeUtf8(reinterpret_cast<const unsigned char*>(out), std::strlen(out), &codePoint);
+        ASSERT_EQ(length, std::strlen(out)) << value;
+        EXPECT_EQ(Windows1252ByteFor(codePoint), static_cast<int>(value)) << value;
+    }
+    // Characters outside the page have no byte.
+    for (std::uint32_t missing : {0x100u, 0x0410u, 0x5BC6u, 0x1F600u}) EXPECT_EQ(Windows1252ByteFor(missing), -1);
 }
 
 TEST(CodePage, CopyValidUtf8ReplacesMalformedSequences) {
