@@ -41,10 +41,6 @@ void ClearOptionsAndEntryState(ArchiveBase* a) {
 
 }  // namespace
 
-void RecordArchiveResult(ArchiveBase* archive, ResultCode code) {
-    if (archive->result == RC_OK) archive->result = code;
-}
-
 void ResetEndRecordState(ArchiveContext* a) {
     a->endRecordPos = END_RECORD_POS_UNKNOWN;
     std::memset(a->endRecord, 0, sizeof a->endRecord);
@@ -84,7 +80,7 @@ bool ArchiveBase::Prepare() {
     if (workBuffer == nullptr)
         workBuffer = static_cast<std::uint8_t*>(std::malloc(WORK_BUFFER_SIZE));
     if (workBuffer == nullptr) {
-        RecordArchiveResult(this, RC_NO_MEMORY);
+        RecordFirstResult(this, RC_NO_MEMORY);
         return false;
     }
     return true;
@@ -109,7 +105,7 @@ void ArchiveBase::SetOptions(std::uint32_t kind, const void* record) {
     if (record == nullptr || kind == OPTIONS_KIND_NONE) return;
     const ExtractOptions* given = static_cast<const ExtractOptions*>(record);
     if (kind != OPTIONS_KIND_EXTRACT || given->size != EXTRACT_OPTIONS_SIZE) {
-        RecordArchiveResult(this, RC_INVALID_REQUEST);
+        RecordFirstResult(this, RC_INVALID_REQUEST);
         return;
     }
     std::memcpy(&options, given, sizeof options);
@@ -119,15 +115,15 @@ void ArchiveBase::SetOptions(std::uint32_t kind, const void* record) {
 
 int ArchiveBase::ReadDirectory(const PatternList*, const PatternList*, const void*, EntryList*,
                                void*) {
-    RecordArchiveResult(this, RC_NOT_IMPLEMENTED);
+    RecordFirstResult(this, RC_NOT_IMPLEMENTED);
     return 0;
 }
 
 void ArchiveBase::Extract(const PatternList*, const PatternList*, const void*) {
-    RecordArchiveResult(this, RC_NOT_IMPLEMENTED);
+    RecordFirstResult(this, RC_NOT_IMPLEMENTED);
 }
 
-void ArchiveBase::Test() { RecordArchiveResult(this, RC_NOT_IMPLEMENTED); }
+void ArchiveBase::Test() { RecordFirstResult(this, RC_NOT_IMPLEMENTED); }
 
 void ArchiveBase::SetUiCallbacks(const UiCallbacks* table) {
     if (table != nullptr) std::memcpy(&callbacks, table, sizeof callbacks);
@@ -154,7 +150,7 @@ ResultCode ArchiveContext::Open(const char* path) {
     }
     archiveFile = FileOpen(path, "rb");
     if (archiveFile == INVALID_FILE_HANDLE) {
-        RecordArchiveResult(this, RC_ACCESS_DENIED);
+        RecordFirstResult(this, RC_ACCESS_DENIED);
         return result;
     }
     bool found = LocateEndRecord();

@@ -79,6 +79,12 @@ public:
     UiCallbacks callbacks;
 };
 
+// How the engine records a failure: the first code stays (later failures are
+// often its consequences), so the driver and the caller see what went wrong first.
+inline void RecordFirstResult(ArchiveBase* archive, ResultCode code) {
+    if (archive->result == RC_OK) archive->result = code;
+}
+
 class ArchiveContext : public ArchiveBase {
 public:
     ArchiveContext();

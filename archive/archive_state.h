@@ -7,7 +7,5 @@
 // endRecordPos while the end record has not been found.
 constexpr std::int64_t END_RECORD_POS_UNKNOWN = -1;
 
-// Records code unless an earlier failure is already recorded.
-void RecordArchiveResult(ArchiveBase* archive, ResultCode code);
 // endRecordPos unknown, the three records zero, counters and flags 0.
 void ResetEndRecordState(ArchiveContext* archive);

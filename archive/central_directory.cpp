@@ -49,7 +49,7 @@ bool ReadRecordBytes(ArchiveContext* a, void* out, std::uint32_t count) {
     if (count == 0) return true;
     std::int32_t got = FileRead(a->archiveFile, out, count);
     if (got == static_cast<std::int32_t>(count)) return true;
-    RecordArchiveResult(a, got < 0 ? RC_ACCESS_DENIED : RC_BAD_DATA);
+    RecordFirstResult(a, got < 0 ? RC_ACCESS_DENIED : RC_BAD_DATA);
     return false;
 }
 
@@ -129,7 +129,7 @@ bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternLi
     if (extraLength != 0) {
         extra = static_cast<std::uint8_t*>(std::malloc(extraLength));
         if (extra == nullptr) {
-            RecordArchiveResult(a, RC_NO_MEMORY);
+            RecordFirstResult(a, RC_NO_MEMORY);
             return false;
         }
         if (!ReadRecordBytes(a, extra, extraLength)) {
@@ -191,7 +191,7 @@ bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternLi
     EntryRecord* copy = CopyEntry(&e);
     if (copy == nullptr || AppendRecord(entries, copy) == nullptr) {
         FreeEntry(copy);
-        RecordArchiveResult(a, RC_NO_MEMORY);
+        RecordFirstResult(a, RC_NO_MEMORY);
         return false;
     }
     return true;
@@ -201,7 +201,7 @@ bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternLi
 // as the end record announced.
 int CountCheck(ArchiveContext* a) {
     if (a->entriesRead == a->entriesExpected) return 1;
-    RecordArchiveResult(a, RC_BAD_DATA);
+    RecordFirstResult(a, RC_BAD_DATA);
     return 0;
 }
 
@@ -243,7 +243,7 @@ int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList
                 EntryList* entries, std::uint64_t startOffset, std::uint32_t correctedVolume) {
     std::int64_t start = static_cast<std::int64_t>(startOffset);
     if (start < 0 || FileSeek(a->archiveFile, start, SEEK_FROM_START) != start) {
-        RecordArchiveResult(a, RC_ACCESS_DENIED);
+        RecordFirstResult(a, RC_ACCESS_DENIED);
         return 0;
     }
     bool seen = false;
@@ -254,7 +254,7 @@ int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList
         std::memset(header, 0, sizeof header);
         std::int32_t got = FileRead(a->archiveFile, header, CENTRAL_HEADER_SIZE);
         if (got < 0) {
-            RecordArchiveResult(a, RC_ACCESS_DENIED);
+            RecordFirstResult(a, RC_ACCESS_DENIED);
             return 0;
         }
         if (got == 0) {
@@ -267,7 +267,7 @@ int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList
             got >= static_cast<std::int32_t>(SIGNATURE_SIZE) ? ReadLE32(header) : 0;
         if (signature == CENTRAL_HEADER_SIGNATURE) {
             if (got != static_cast<std::int32_t>(CENTRAL_HEADER_SIZE)) {
-                RecordArchiveResult(a, RC_BAD_DATA);  // header cut short by the end of the file
+                RecordFirstResult(a, RC_BAD_DATA);  // header cut short by the end of the file
                 return 0;
             }
             seen = true;
@@ -287,11 +287,11 @@ int ReadHeaders(ArchiveContext* a, const PatternList* include, const PatternList
         }
         std::int64_t position = static_cast<std::int64_t>(newOffset);
         if (position < 0) {
-            RecordArchiveResult(a, RC_BAD_DATA);  // a directory larger than what precedes its end
+            RecordFirstResult(a, RC_BAD_DATA);  // a directory larger than what precedes its end
             return 0;
         }
         if (FileSeek(a->archiveFile, position, SEEK_FROM_START) != position) {
-            RecordArchiveResult(a, RC_ACCESS_DENIED);
+            RecordFirstResult(a, RC_ACCESS_DENIED);
             return 0;
         }
     }
@@ -325,7 +325,7 @@ int ReadVolumeDirectoryPart(ArchiveContext* a, const PatternList* include,
                             std::uint64_t startOffset, const char* path, std::uint32_t volume) {
     a->archiveFile = FileOpen(path, "rb");
     if (a->archiveFile == INVALID_FILE_HANDLE) {
-        RecordArchiveResult(a, RC_ACCESS_DENIED);
+        RecordFirstResult(a, RC_ACCESS_DENIED);
         return 0;
     }
     int ok = ReadHeaders(a, include, exclude, entries, startOffset, volume);

@@ -35,13 +35,13 @@ bool ReadSearchWindow(ArchiveContext* a, std::int64_t searchEnd, std::int64_t* w
                       std::uint32_t* windowLength) {
     *windowStart = searchEnd > END_RECORD_SEARCH_WINDOW ? searchEnd - END_RECORD_SEARCH_WINDOW : 0;
     if (FileSeek(a->archiveFile, *windowStart, SEEK_FROM_START) != *windowStart) {
-        RecordArchiveResult(a, RC_ACCESS_DENIED);
+        RecordFirstResult(a, RC_ACCESS_DENIED);
         return false;
     }
     std::int32_t got = FileRead(a->archiveFile, a->workBuffer,
                                 static_cast<std::uint32_t>(searchEnd - *windowStart));
     if (got < 0) {
-        RecordArchiveResult(a, RC_ACCESS_DENIED);
+        RecordFirstResult(a, RC_ACCESS_DENIED);
         return false;
     }
     *windowLength = static_cast<std::uint32_t>(got);
@@ -86,19 +86,19 @@ std::int64_t FindZip64EndBeforeLocator(const std::uint8_t* window, std::int64_t 
 bool ArchiveContext::LocateEndRecord() {
     if (endRecordPos != END_RECORD_POS_UNKNOWN) {
         if (FileSeek(archiveFile, endRecordPos, SEEK_FROM_START) != endRecordPos) {
-            RecordArchiveResult(this, RC_ACCESS_DENIED);
+            RecordFirstResult(this, RC_ACCESS_DENIED);
             return false;
         }
         return true;
     }
     std::int64_t size = FileSize(archiveFile);
     if (size < 0) {
-        RecordArchiveResult(this, RC_ACCESS_DENIED);
+        RecordFirstResult(this, RC_ACCESS_DENIED);
         return false;
     }
     if (size >= END_RECORD_SIZE) size = SearchEnd(this, size);
     if (size < END_RECORD_SIZE) {
-        RecordArchiveResult(this, RC_NOT_AN_ARCHIVE);
+        RecordFirstResult(this, RC_NOT_AN_ARCHIVE);
         return false;
     }
     std::int64_t windowStart = 0;
@@ -110,12 +110,12 @@ bool ArchiveContext::LocateEndRecord() {
     std::int64_t index = FindLastSignature(workBuffer, windowLength, windowLength,
                                            END_RECORD_SIGNATURE, END_RECORD_SIZE);
     if (index < 0) {
-        RecordArchiveResult(this, RC_NOT_AN_ARCHIVE);
+        RecordFirstResult(this, RC_NOT_AN_ARCHIVE);
         return false;
     }
     endRecordPos = windowStart + index + SIGNATURE_SIZE;
     if (FileSeek(archiveFile, endRecordPos, SEEK_FROM_START) != endRecordPos) {
-        RecordArchiveResult(this, RC_ACCESS_DENIED);
+        RecordFirstResult(this, RC_ACCESS_DENIED);
         return false;
     }
     if (!ReadEndRecord()) return false;
@@ -127,17 +127,17 @@ bool ArchiveContext::ReadEndRecord() {
     if (endRecordLoaded) return true;
     if (FileSeek(archiveFile, endRecordPos - SIGNATURE_SIZE, SEEK_FROM_START) !=
         endRecordPos - SIGNATURE_SIZE) {
-        RecordArchiveResult(this, RC_ACCESS_DENIED);
+        RecordFirstResult(this, RC_ACCESS_DENIED);
         return false;
     }
     std::int32_t got = FileRead(archiveFile, endRecord, END_RECORD_SIZE);
     if (got < 0) {
-        RecordArchiveResult(this, RC_ACCESS_DENIED);
+        RecordFirstResult(this, RC_ACCESS_DENIED);
         return false;
     }
     if (got != static_cast<std::int32_t>(END_RECORD_SIZE) ||
         ReadLE32(endRecord) != END_RECORD_SIGNATURE) {
-        RecordArchiveResult(this, RC_BAD_DATA);
+        RecordFirstResult(this, RC_BAD_DATA);
         return false;
     }
     std::uint32_t length = ReadLE16(endRecord + END_COMMENT_LENGTH);
@@ -153,14 +153,14 @@ bool ArchiveContext::ReadEndRecord() {
     std::size_t capacity = static_cast<std::size_t>(length) * UTF8_BYTES_PER_OEM_BYTE + COMMENT_SLACK;
     comment = static_cast<char*>(std::calloc(capacity, 1));
     if (comment == nullptr) {
-        RecordArchiveResult(this, RC_NO_MEMORY);
+        RecordFirstResult(this, RC_NO_MEMORY);
         return false;
     }
     got = FileRead(archiveFile, comment, length);
     if (got < 0) {
         std::free(comment);
         comment = nullptr;
-        RecordArchiveResult(this, RC_ACCESS_DENIED);
+        RecordFirstResult(this, RC_ACCESS_DENIED);
         return false;
     }
     commentLength = static_cast<std::uint32_t>(got);

@@ -70,12 +70,12 @@ void DescribeEntry(const EntryRecord* entry, FileInfo* info) {
 
 RecordList* NewList(ArchiveContext* archive, int kind) {
     if (kind != LIST_KIND_PATTERN && kind != LIST_KIND_ENTRY) {
-        if (archive != nullptr) RecordArchiveResult(archive, RC_INVALID_REQUEST);
+        if (archive != nullptr) RecordFirstResult(archive, RC_INVALID_REQUEST);
         return nullptr;
     }
     RecordList* list = static_cast<RecordList*>(std::calloc(1, sizeof(RecordList)));
     if (list == nullptr) {
-        if (archive != nullptr) RecordArchiveResult(archive, RC_NO_MEMORY);
+        if (archive != nullptr) RecordFirstResult(archive, RC_NO_MEMORY);
         return nullptr;
     }
     list->release = kind == LIST_KIND_PATTERN ? FreePattern : FreeEntry;
@@ -116,7 +116,7 @@ int AddPattern(ArchiveContext* archive, PatternList* list, const char* text) {
         if (record->pattern != nullptr && AppendRecord(list, record) != nullptr) return RC_OK;
         FreePattern(record);
     }
-    if (archive != nullptr) RecordArchiveResult(archive, RC_NO_MEMORY);
+    if (archive != nullptr) RecordFirstResult(archive, RC_NO_MEMORY);
     return RC_NO_MEMORY;
 }
 
@@ -202,7 +202,7 @@ int NotifyFileStart(ArchiveContext* archive, const char* name, const char* targe
     CopyText(shown, sizeof shown, "\\");
     AppendText(shown, sizeof shown, name);
     int answer = starting.function(starting.userValue, shown, targetPath);
-    if (answer != 1) RecordArchiveResult(archive, RC_ABORTED);
+    if (answer != 1) RecordFirstResult(archive, RC_ABORTED);
     return answer;
 }
 

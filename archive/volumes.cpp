@@ -146,7 +146,7 @@ int LocateVolume(ArchiveContext* a, std::uint32_t n, std::uint32_t last, char* o
     const char* accepted = spanned ? AcceptSpanned(c, n, false) : AcceptSplit(c, n);
     while (accepted == nullptr) {
         if (!hasPrompt) {
-            RecordArchiveResult(a, RC_VOLUME_MISSING);
+            RecordFirstResult(a, RC_VOLUME_MISSING);
             return 0;
         }
         char buffer[PATH_CAPACITY];
@@ -158,7 +158,7 @@ int LocateVolume(ArchiveContext* a, std::uint32_t n, std::uint32_t last, char* o
             CopyText(buffer, sizeof buffer, c.replaced);
         }
         if (AskForVolume(a, buffer, shown) != 1) {
-            RecordArchiveResult(a, RC_ABORTED);
+            RecordFirstResult(a, RC_ABORTED);
             return 0;
         }
         char chosen[PATH_CAPACITY];
@@ -177,14 +177,14 @@ bool OpenVolume(ArchiveContext* a, std::uint32_t n) {
     if (a->archiveFile != INVALID_FILE_HANDLE) FileClose(a->archiveFile);
     a->archiveFile = FileOpen(path, "rb");
     if (a->archiveFile == INVALID_FILE_HANDLE) {
-        RecordArchiveResult(a, RC_ACCESS_DENIED);
+        RecordFirstResult(a, RC_ACCESS_DENIED);
         return false;
     }
     // A volume is read on from the start of its ZIP data: for the last volume
     // behind the stub that is past the stub and its block, not offset 0.
     if (a->volumeDataStart > 0 && n == a->offsetVolume &&
         FileSeek(a->archiveFile, a->volumeDataStart, SEEK_FROM_START) != a->volumeDataStart) {
-        RecordArchiveResult(a, RC_ACCESS_DENIED);
+        RecordFirstResult(a, RC_ACCESS_DENIED);
         return false;
     }
     return true;
