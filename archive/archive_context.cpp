@@ -10,6 +10,7 @@
 #include "archive/archive_state.h"
 #include "archive/central_directory.h"
 #include "archive/volumes.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 
 namespace {

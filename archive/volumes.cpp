@@ -9,6 +9,7 @@
 #include "archive/archive_state.h"
 #include "archive/central_directory.h"
 #include "archive/volume_label.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 
 namespace {

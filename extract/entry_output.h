@@ -6,6 +6,7 @@
 #pragma once
 #include "archive/entry_list.h"
 #include "extract/archive_guard.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 
 class ArchiveContext;

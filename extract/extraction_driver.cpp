@@ -16,6 +16,7 @@
 #include "extract/entry_extraction.h"
 #include "extract/entry_output.h"
 #include "extract/record_result.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 
 namespace {
@@ -24,7 +25,6 @@ namespace {
 constexpr std::uint32_t OPERATION_EXTRACT = 5;
 constexpr std::uint32_t OPERATION_TEST = 7;
 
-const char* const ALL_ENTRIES_PATTERN = "*.*";
 
 void CloseArchiveFile(ArchiveContext* archive) {
     if (archive->archiveFile != INVALID_FILE_HANDLE) FileClose(archive->archiveFile);

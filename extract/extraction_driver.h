@@ -1,6 +1,7 @@
 // One extraction run over the selected entries.
 #pragma once
 #include "archive/entry_list.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 
 class ArchiveContext;

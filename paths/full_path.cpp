@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr char SEPARATOR = '\\';
 
 bool IsTrimmed(char c) { return c == '.' || c == ' '; }
 
@@ -23,9 +22,9 @@ bool ResolveDotsInPlace(char* path, std::size_t capacity) {
     const std::size_t rootLength = std::strlen(out);
     const char* p = path + std::strlen(root);
     while (*p != '\0') {
-        while (*p == SEPARATOR) ++p;
+        while (*p == PATH_SEPARATOR) ++p;
         const char* end = p;
-        while (*end != '\0' && *end != SEPARATOR) ++end;
+        while (*end != '\0' && *end != PATH_SEPARATOR) ++end;
         std::size_t length = static_cast<std::size_t>(end - p);
         bool up = length == 2 && p[0] == '.' && p[1] == '.';
         bool dot = length == 1 && p[0] == '.';
@@ -39,7 +38,7 @@ bool ResolveDotsInPlace(char* path, std::size_t capacity) {
             std::size_t at = std::strlen(out);
             if (at > rootLength) {
                 out[at - 1] = '\0';  // the separator behind the last component
-                char* last = std::strrchr(out, SEPARATOR);
+                char* last = std::strrchr(out, PATH_SEPARATOR);
                 last[1] = '\0';
                 if (std::strlen(out) < rootLength) out[rootLength] = '\0';
             }
@@ -47,7 +46,7 @@ bool ResolveDotsInPlace(char* path, std::size_t capacity) {
             std::size_t at = std::strlen(out);
             if (at + length + 1 >= sizeof out) return false;
             std::memcpy(out + at, p, length);
-            out[at + length] = SEPARATOR;
+            out[at + length] = PATH_SEPARATOR;
             out[at + length + 1] = '\0';
         }
         p = end;
@@ -56,7 +55,7 @@ bool ResolveDotsInPlace(char* path, std::size_t capacity) {
     // one, as the platform gives it; a root keeps its own.
     std::size_t at = std::strlen(out);
     std::size_t given = std::strlen(path);
-    if (at > rootLength && path[given - 1] != SEPARATOR) out[at - 1] = '\0';
+    if (at > rootLength && path[given - 1] != PATH_SEPARATOR) out[at - 1] = '\0';
     if (std::strlen(out) >= capacity) return false;
     CopyText(path, capacity, out);
     return true;

@@ -12,12 +12,11 @@
 
 namespace {
 
-constexpr char SEPARATOR = '\\';
 constexpr char DRIVE_MARK = ':';
 
 // The end of the component that starts at position.
 const char* ComponentEnd(const char* position) {
-    while (*position != '\0' && *position != SEPARATOR) ++position;
+    while (*position != '\0' && *position != PATH_SEPARATOR) ++position;
     return position;
 }
 

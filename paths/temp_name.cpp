@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "archive/code_page.h"
 #include "archive/file_access.h"
 #include "archive/little_endian.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
 #include "paths/system_folders.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "archive/file_access.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 
 namespace {
 
-constexpr char SEPARATOR = '\\';
 
 // How long a folder in use is tried again: about two seconds in all, which
 // covers the moments a just ended program takes to let go of its folder.
@@ -60,10 +60,10 @@ void NoteTargetBeforeWrite(const char* targetPath) {
     GetRootPath(path, root, sizeof root);
     // Every folder on the way, from the top down, then the target itself.
     for (std::size_t at = std::strlen(root); path[at] != '\0'; ++at) {
-        if (path[at] != SEPARATOR || at == 0) continue;
+        if (path[at] != PATH_SEPARATOR || at == 0) continue;
         path[at] = '\0';
         NoteIfMissing(path);
-        path[at] = SEPARATOR;
+        path[at] = PATH_SEPARATOR;
     }
     NoteIfMissing(path);
 }

@@ -4,9 +4,6 @@
 #pragma once
 #include "startup/result_codes.h"
 
-// The pattern that selects every entry.
-constexpr char ALL_ENTRIES_PATTERN[] = "*.*";
-
 // Extracts the whole archive of TheRunState().ownPath into destination (at
 // most 271 characters; a trailing backslash makes no difference), with
 // folder paths kept and every existing file put to the replace question.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/file_access.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
 #include "paths/system_folders.h"

@@ -14,6 +14,7 @@
 #include "archive/archive_context.h"
 #include "archive/file_access.h"
 #include "paths/host_path.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 #include "startup/config_block.h"
 #include "startup/launch_program.h"

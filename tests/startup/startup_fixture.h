@@ -11,6 +11,7 @@
 
 #include "archive/file_access.h"
 #include "paths/bounded_text.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 #include "paths/system_folders.h"
 #include "startup/language_texts.h"

@@ -6,6 +6,7 @@
 
 #include "archive/archive_context.h"
 #include "paths/host_path.h"
+#include "paths/path_utils.h"
 #include "startup/result_codes.h"
 
 std::string SurveyArchive(const std::string& path, ArchiveSurvey* survey) {
@@ -20,7 +21,7 @@ std::string SurveyArchive(const std::string& path, ArchiveSurvey* survey) {
     if (code == RC_OK) {
         PatternList* include = NewList(&archive, LIST_KIND_PATTERN);
         EntryList* entries = NewList(&archive, LIST_KIND_ENTRY);
-        if (include != nullptr && entries != nullptr && AddPattern(&archive, include, "*.*") == RC_OK &&
+        if (include != nullptr && entries != nullptr && AddPattern(&archive, include, ALL_ENTRIES_PATTERN) == RC_OK &&
             archive.ReadDirectory(include, nullptr, nullptr, entries, nullptr) && archive.GetResult() == RC_OK) {
             for (const RecordNode* node = entries->first; node != nullptr; node = node->next) {
                 const EntryRecord* e = static_cast<const EntryRecord*>(node->record);

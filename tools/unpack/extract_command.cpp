@@ -12,6 +12,7 @@
 #include "archive/archive_context.h"
 #include "paths/bounded_text.h"
 #include "paths/host_path.h"
+#include "paths/path_utils.h"
 #include "startup/result_codes.h"
 #include "tools/unpack/commands.h"
 #include "tools/unpack/console_prompts.h"
@@ -280,7 +281,7 @@ int RunExtractCommand(int argc, char** argv, bool testOnly) {
                 archive.Test();
             } else {
                 PatternList* everything = NewList(&archive, LIST_KIND_PATTERN);
-                if (everything != nullptr && AddPattern(&archive, everything, "*.*") == RC_OK) {
+                if (everything != nullptr && AddPattern(&archive, everything, ALL_ENTRIES_PATTERN) == RC_OK) {
                     archive.Extract(everything, nullptr, nullptr);
                 }
                 FreeList(&archive, everything);

@@ -18,6 +18,7 @@
 #include "archive/archive_context.h"
 #include "paths/bounded_text.h"
 #include "paths/host_path.h"
+#include "paths/path_utils.h"
 #include "startup/result_codes.h"
 #include "tools/unpack/commands.h"
 #include "tools/unpack/console_prompts.h"
@@ -116,7 +117,7 @@ int RunListCommand(int argc, char** argv) {
         PatternList* include = NewList(&archive, LIST_KIND_PATTERN);
         EntryList* entries = NewList(&archive, LIST_KIND_ENTRY);
         if (include != nullptr && entries != nullptr &&
-            AddPattern(&archive, include, "*.*") == RC_OK &&
+            AddPattern(&archive, include, ALL_ENTRIES_PATTERN) == RC_OK &&
             archive.ReadDirectory(include, nullptr, nullptr, entries, nullptr) &&
             archive.GetResult() == RC_OK) {
             PrintEntries(entries);

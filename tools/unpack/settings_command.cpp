@@ -19,6 +19,7 @@
 #include "archive/file_access.h"
 #include "archive/little_endian.h"
 #include "paths/bounded_text.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 #include "paths/temp_name.h"
 #include "paths/utf8_text.h"
