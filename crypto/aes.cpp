@@ -19,6 +19,7 @@
 // Where the CPU has AES-NI, counter mode runs on it instead
 // (crypto/aes_ni.cpp), else on SSSE3 where it has that (crypto/aes_vperm.cpp),
 // both over this same key schedule; these tables are the last fallback.
+#include "archive/little_endian.h"
 #include "crypto/cipher_primitives.h"
 
 namespace {
@@ -112,18 +113,6 @@ static_assert(FieldMultiply(SubstituteByte(0x00), 2) == 0xC6 &&
                   FieldMultiply(SubstituteByte(0x00), 3) == 0xA5,
               "round table word for 0x00 is A56363C6");
 
-std::uint32_t LoadLe32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void StoreLe32(std::uint8_t* p, std::uint32_t w) {
-    p[0] = static_cast<std::uint8_t>(w);
-    p[1] = static_cast<std::uint8_t>(w >> 8);
-    p[2] = static_cast<std::uint8_t>(w >> 16);
-    p[3] = static_cast<std::uint8_t>(w >> 24);
-}
-
 std::uint32_t SubWord(std::uint32_t w) {
     return AES_TABLES.last[0][w & 0xFF] ^ AES_TABLES.last[1][(w >> 8) & 0xFF] ^
            AES_TABLES.last[2][(w >> 16) & 0xFF] ^ AES_TABLES.last[3][w >> 24];
@@ -155,7 +144,7 @@ bool AesExpandKey(const std::uint8_t* key, std::uint32_t keyLength, AesKeySchedu
     const std::uint32_t rounds = keyWords + AES_ROUNDS_OVER_KEY_WORDS;
     const std::uint32_t totalWords = AES_COLUMNS * (rounds + 1);
     std::uint32_t* w = schedule->roundKeys;
-    for (std::uint32_t i = 0; i < keyWords; ++i) w[i] = LoadLe32(key + 4 * i);
+    for (std::uint32_t i = 0; i < keyWords; ++i) w[i] = ReadLE32(key + 4 * i);
     std::uint8_t rcon = 1;
     for (std::uint32_t i = keyWords; i < totalWords; ++i) {
         std::uint32_t temp = w[i - 1];
@@ -177,10 +166,10 @@ bool AesEncryptBlock(const std::uint8_t input[AES_BLOCK_SIZE], std::uint8_t outp
                      const AesKeySchedule* schedule) {
     if (!schedule->ready) return false;
     const std::uint32_t* rk = schedule->roundKeys;
-    std::uint32_t s0 = LoadLe32(input) ^ rk[0];
-    std::uint32_t s1 = LoadLe32(input + 4) ^ rk[1];
-    std::uint32_t s2 = LoadLe32(input + 8) ^ rk[2];
-    std::uint32_t s3 = LoadLe32(input + 12) ^ rk[3];
+    std::uint32_t s0 = ReadLE32(input) ^ rk[0];
+    std::uint32_t s1 = ReadLE32(input + 4) ^ rk[1];
+    std::uint32_t s2 = ReadLE32(input + 8) ^ rk[2];
+    std::uint32_t s3 = ReadLE32(input + 12) ^ rk[3];
     const std::uint32_t(*round)[256] = AES_TABLES.round;
     for (std::uint32_t r = 1; r < schedule->rounds; ++r) {
         rk += AES_COLUMNS;
@@ -195,9 +184,9 @@ bool AesEncryptBlock(const std::uint8_t input[AES_BLOCK_SIZE], std::uint8_t outp
     }
     rk += AES_COLUMNS;
     const std::uint32_t(*last)[256] = AES_TABLES.last;
-    StoreLe32(output, AES_COLUMN(last, s0, s1, s2, s3, rk[0]));
-    StoreLe32(output + 4, AES_COLUMN(last, s1, s2, s3, s0, rk[1]));
-    StoreLe32(output + 8, AES_COLUMN(last, s2, s3, s0, s1, rk[2]));
-    StoreLe32(output + 12, AES_COLUMN(last, s3, s0, s1, s2, rk[3]));
+    WriteLE32(output, AES_COLUMN(last, s0, s1, s2, s3, rk[0]));
+    WriteLE32(output + 4, AES_COLUMN(last, s1, s2, s3, s0, rk[1]));
+    WriteLE32(output + 8, AES_COLUMN(last, s2, s3, s0, s1, rk[2]));
+    WriteLE32(output + 12, AES_COLUMN(last, s3, s0, s1, s2, rk[3]));
     return true;
 }

@@ -26,6 +26,7 @@
 // microseconds) rather than stored in the executable.
 #include "extract/crc32.h"
 
+#include "archive/little_endian.h"
 #include "cpu/cpu_features.h"
 #include "extract/crc32_paths.h"
 
@@ -62,11 +63,6 @@ static_assert(CRC32_SLICE_COUNT == SLICE_BYTES, "one table per byte of a step");
 // Steps start on this boundary, so that their word loads are aligned.
 constexpr std::uintptr_t STEP_ALIGNMENT = 8;
 
-inline std::uint32_t LoadLittleEndian32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 inline std::uint32_t ByteStep(std::uint32_t crc, std::uint8_t byte) {
     return (crc >> 8) ^ CRC32_TABLE[(crc ^ byte) & 0xFF];
 }
@@ -89,24 +85,24 @@ std::uint32_t Crc32UpdateSlicing(std::uint32_t crc, const std::uint8_t* bytes, s
     while (length >= 2 * SLICE_BYTES) {
         // Two steps a pass: the second step's terms of bytes 4 to 15 are
         // independent of the first step, so they overlap its chain.
-        const std::uint32_t ahead1 = WordTerms(LoadLittleEndian32(bytes + 4), 8) ^
-                                     (WordTerms(LoadLittleEndian32(bytes + 8), 4) ^
-                                      WordTerms(LoadLittleEndian32(bytes + 12), 0));
-        const std::uint32_t ahead2 = WordTerms(LoadLittleEndian32(bytes + 20), 8) ^
-                                     (WordTerms(LoadLittleEndian32(bytes + 24), 4) ^
-                                      WordTerms(LoadLittleEndian32(bytes + 28), 0));
-        crc = ahead1 ^ WordTerms(crc ^ LoadLittleEndian32(bytes), 12);
-        crc = ahead2 ^ WordTerms(crc ^ LoadLittleEndian32(bytes + 16), 12);
+        const std::uint32_t ahead1 = WordTerms(ReadLE32(bytes + 4), 8) ^
+                                     (WordTerms(ReadLE32(bytes + 8), 4) ^
+                                      WordTerms(ReadLE32(bytes + 12), 0));
+        const std::uint32_t ahead2 = WordTerms(ReadLE32(bytes + 20), 8) ^
+                                     (WordTerms(ReadLE32(bytes + 24), 4) ^
+                                      WordTerms(ReadLE32(bytes + 28), 0));
+        crc = ahead1 ^ WordTerms(crc ^ ReadLE32(bytes), 12);
+        crc = ahead2 ^ WordTerms(crc ^ ReadLE32(bytes + 16), 12);
         bytes += 2 * SLICE_BYTES;
         length -= 2 * SLICE_BYTES;
     }
     while (length >= SLICE_BYTES) {
         // The terms of bytes 4 to 15 do not wait for the register: they are
         // ready before the register's own lookups, which end the chain.
-        const std::uint32_t ahead = WordTerms(LoadLittleEndian32(bytes + 4), 8) ^
-                                    (WordTerms(LoadLittleEndian32(bytes + 8), 4) ^
-                                     WordTerms(LoadLittleEndian32(bytes + 12), 0));
-        crc = ahead ^ WordTerms(crc ^ LoadLittleEndian32(bytes), 12);
+        const std::uint32_t ahead = WordTerms(ReadLE32(bytes + 4), 8) ^
+                                    (WordTerms(ReadLE32(bytes + 8), 4) ^
+                                     WordTerms(ReadLE32(bytes + 12), 0));
+        crc = ahead ^ WordTerms(crc ^ ReadLE32(bytes), 12);
         bytes += SLICE_BYTES;
         length -= SLICE_BYTES;
     }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "archive/little_endian.h"
+
 namespace {
 
 // Signatures (APPNOTE.TXT 4.3.7, 4.3.12, 4.3.16, 4.3.14, 4.3.15).
@@ -18,10 +20,6 @@ constexpr std::uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064B50;
 constexpr std::uint16_t EXTRA_ID_ZIP64 = 0x0001;
 constexpr std::uint16_t EXTRA_ID_AES = 0x9901;
 constexpr std::uint16_t EXTRA_ID_UNICODE_PATH = 0x7075;
-
-void PutLE(ByteVector& out, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 }  // namespace
 
@@ -39,9 +37,9 @@ std::uint32_t ReferenceCrc32(const std::string& text) {
 }
 
 void ZipWriter::Put8(std::uint8_t v) { bytes.push_back(v); }
-void ZipWriter::Put16(std::uint16_t v) { PutLE(bytes, v, 2); }
-void ZipWriter::Put32(std::uint32_t v) { PutLE(bytes, v, 4); }
-void ZipWriter::Put64(std::uint64_t v) { PutLE(bytes, v, 8); }
+void ZipWriter::Put16(std::uint16_t v) { AppendLE16(&bytes, v); }
+void ZipWriter::Put32(std::uint32_t v) { AppendLE32(&bytes, v); }
+void ZipWriter::Put64(std::uint64_t v) { AppendLE64(&bytes, v); }
 
 void ZipWriter::PutBytes(const void* data, std::size_t length) {
     const std::uint8_t* p = static_cast<const std::uint8_t*>(data);
@@ -139,8 +137,8 @@ std::size_t ZipWriter::AddZip64Locator(const Zip64LocatorFields& f) {
 
 ByteVector ExtraBlock(std::uint16_t id, const ByteVector& data) {
     ByteVector out;
-    PutLE(out, id, 2);           // block id
-    PutLE(out, data.size(), 2);  // data size
+    AppendLE(&out, id, 2);           // block id
+    AppendLE(&out, data.size(), 2);  // data size
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
@@ -148,28 +146,28 @@ ByteVector ExtraBlock(std::uint16_t id, const ByteVector& data) {
 ByteVector Zip64Block(std::uint64_t uncompressed, std::uint64_t compressed, std::uint64_t offset,
                       std::uint32_t disk, std::uint16_t dataSize) {
     ByteVector data;
-    PutLE(data, uncompressed, 8);  // original size
-    PutLE(data, compressed, 8);    // compressed size
-    PutLE(data, offset, 8);        // local-header offset
-    PutLE(data, disk, 4);          // disk number start
+    AppendLE(&data, uncompressed, 8);  // original size
+    AppendLE(&data, compressed, 8);    // compressed size
+    AppendLE(&data, offset, 8);        // local-header offset
+    AppendLE(&data, disk, 4);          // disk number start
     data.resize(dataSize, 0);
     return ExtraBlock(EXTRA_ID_ZIP64, data);
 }
 
 ByteVector AesBlock(std::uint8_t strength, std::uint16_t method, std::uint16_t vendorVersion) {
     ByteVector data;
-    PutLE(data, vendorVersion, 2);  // AE-1 or AE-2
+    AppendLE(&data, vendorVersion, 2);  // AE-1 or AE-2
     data.push_back('A');            // vendor id "AE"
     data.push_back('E');
     data.push_back(strength);       // 1, 2, 3: 128, 192, 256-bit keys
-    PutLE(data, method, 2);         // method of the data under the encryption
+    AppendLE(&data, method, 2);         // method of the data under the encryption
     return ExtraBlock(EXTRA_ID_AES, data);
 }
 
 ByteVector UnicodePathBlock(const std::string& storedName, const std::string& utf8Name) {
     ByteVector data;
     data.push_back(1);                                // version
-    PutLE(data, ReferenceCrc32(storedName), 4);       // CRC-32 of the stored name
+    AppendLE(&data, ReferenceCrc32(storedName), 4);       // CRC-32 of the stored name
     data.insert(data.end(), utf8Name.begin(), utf8Name.end());
     return ExtraBlock(EXTRA_ID_UNICODE_PATH, data);
 }

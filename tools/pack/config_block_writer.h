@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/little_endian.h"
 #include "startup/config_block.h"
 
 namespace pack {
@@ -27,9 +28,7 @@ struct PackSettings {
     std::uint32_t blockVersion = BLOCK_VERSION;  // the fields of later versions are left out
 };
 
-inline void AppendValue(Bytes& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(value >> shift));
-}
+inline void AppendValue(Bytes& out, std::uint32_t value) { AppendLE32(&out, value); }
 
 // A text field: its byte count, then the bytes, no terminator.
 inline void AppendTextField(Bytes& out, const std::string& text) {

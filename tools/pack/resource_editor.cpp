@@ -124,13 +124,6 @@ bool ReadTree(Image& im, std::uint32_t base, std::uint32_t table, int depth, Res
     return true;
 }
 
-void Put16(Bytes* b, std::uint32_t v) {
-    b->push_back(static_cast<std::uint8_t>(v));
-    b->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void Align(Bytes* b, std::size_t to) {
     while (b->size() % to) b->push_back(0);
 }
@@ -180,8 +173,8 @@ Bytes WriteTree(std::vector<Resource> resources, std::uint32_t rva) {
         for (const auto& e : t.entries)
             if (!e.first.name.empty() && !nameAt.count(e.first.name)) {
                 nameAt[e.first.name] = size + static_cast<std::uint32_t>(names.size());
-                Put16(&names, static_cast<std::uint32_t>(e.first.name.size()));
-                for (char16_t c : e.first.name) Put16(&names, c);
+                AppendLE16(&names, static_cast<std::uint32_t>(e.first.name.size()));
+                for (char16_t c : e.first.name) AppendLE16(&names, c);
             }
     size += static_cast<std::uint32_t>(names.size());
     size = AlignUp(size, 8);
@@ -196,24 +189,24 @@ Bytes WriteTree(std::vector<Resource> resources, std::uint32_t rva) {
         const Table& t = tables[i];
         std::uint32_t named = 0;
         for (const auto& e : t.entries) named += e.first.name.empty() ? 0 : 1;
-        Put32(&out, 0);  // characteristics
-        Put32(&out, 0);  // time stamp: none, so that the output is reproducible
-        Put32(&out, 0);  // version
-        Put16(&out, named);
-        Put16(&out, static_cast<std::uint32_t>(t.entries.size()) - named);
+        AppendLE32(&out, 0);  // characteristics
+        AppendLE32(&out, 0);  // time stamp: none, so that the output is reproducible
+        AppendLE32(&out, 0);  // version
+        AppendLE16(&out, named);
+        AppendLE16(&out, static_cast<std::uint32_t>(t.entries.size()) - named);
         for (const auto& e : t.entries) {
-            Put32(&out, e.first.name.empty() ? e.first.id : (HIGH_BIT | nameAt[e.first.name]));
+            AppendLE32(&out, e.first.name.empty() ? e.first.id : (HIGH_BIT | nameAt[e.first.name]));
             if (t.leaves)
-                Put32(&out, dataEntriesAt + 16 * static_cast<std::uint32_t>(e.second));
+                AppendLE32(&out, dataEntriesAt + 16 * static_cast<std::uint32_t>(e.second));
             else
-                Put32(&out, HIGH_BIT | tableAt[e.second]);
+                AppendLE32(&out, HIGH_BIT | tableAt[e.second]);
         }
     }
     for (std::size_t i = 0; i < resources.size(); ++i) {
-        Put32(&out, rva + dataAt[i]);
-        Put32(&out, static_cast<std::uint32_t>(resources[i].data.size()));
-        Put32(&out, resources[i].codePage);
-        Put32(&out, 0);
+        AppendLE32(&out, rva + dataAt[i]);
+        AppendLE32(&out, static_cast<std::uint32_t>(resources[i].data.size()));
+        AppendLE32(&out, resources[i].codePage);
+        AppendLE32(&out, 0);
     }
     out.insert(out.end(), names.begin(), names.end());
     for (std::size_t i = 0; i < resources.size(); ++i) {
@@ -261,9 +254,9 @@ std::string ReplaceIcon(std::vector<Resource>* resources, const std::string& pat
     newGroup.type = Id(RT_GROUP_ICON_ID);
     newGroup.name = groupName;
     newGroup.language = language;
-    Put16(&newGroup.data, 0);
-    Put16(&newGroup.data, 1);
-    Put16(&newGroup.data, count);
+    AppendLE16(&newGroup.data, 0);
+    AppendLE16(&newGroup.data, 1);
+    AppendLE16(&newGroup.data, count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* e = &ico[6 + 16 * i];
         std::uint32_t size = ReadLE32(e + 8), offset = ReadLE32(e + 12);
@@ -275,7 +268,7 @@ std::string ReplaceIcon(std::vector<Resource>* resources, const std::string& pat
         image.data.assign(ico.begin() + offset, ico.begin() + offset + size);
         resources->push_back(image);
         newGroup.data.insert(newGroup.data.end(), e, e + 12);  // width to bytes in resource
-        Put16(&newGroup.data, nextId++);
+        AppendLE16(&newGroup.data, nextId++);
     }
     resources->push_back(newGroup);
     return "";
@@ -285,19 +278,18 @@ std::string ReplaceIcon(std::vector<Resource>* resources, const std::string& pat
 Bytes VersionNode(const std::u16string& key, const Bytes& value, std::uint32_t valueLength, bool text,
                   const std::vector<Bytes>& children) {
     Bytes b;
-    Put16(&b, 0);
-    Put16(&b, valueLength);
-    Put16(&b, text ? 1 : 0);
-    for (char16_t c : key) Put16(&b, c);
-    Put16(&b, 0);
+    AppendLE16(&b, 0);
+    AppendLE16(&b, valueLength);
+    AppendLE16(&b, text ? 1 : 0);
+    for (char16_t c : key) AppendLE16(&b, c);
+    AppendLE16(&b, 0);
     Align(&b, 4);
     b.insert(b.end(), value.begin(), value.end());
     for (const Bytes& child : children) {
         Align(&b, 4);
         b.insert(b.end(), child.begin(), child.end());
     }
-    b[0] = static_cast<std::uint8_t>(b.size());
-    b[1] = static_cast<std::uint8_t>(b.size() >> 8);
+    WriteLE16(b.data(), static_cast<std::uint16_t>(b.size()));
     return b;
 }
 
@@ -338,8 +330,8 @@ std::string ReplaceVersion(std::vector<Resource>* resources, const Branding& b) 
             return "--version-info ProductVersion needs a version such as 1.2.3.4";
         Bytes text;
         std::u16string wide = Utf16(value);
-        for (char16_t c : wide) Put16(&text, c);
-        Put16(&text, 0);
+        for (char16_t c : wide) AppendLE16(&text, c);
+        AppendLE16(&text, 0);
         strings.push_back(VersionNode(Utf16(key), text, static_cast<std::uint32_t>(wide.size() + 1), true, {}));
     }
     if (productHigh == 0 && productLow == 0) {
@@ -347,24 +339,24 @@ std::string ReplaceVersion(std::vector<Resource>* resources, const Branding& b) 
         productLow = fileLow;
     }
     Bytes fixed;
-    Put32(&fixed, 0xFEEF04BD);
-    Put32(&fixed, 0x00010000);
-    Put32(&fixed, fileHigh);
-    Put32(&fixed, fileLow);
-    Put32(&fixed, productHigh);
-    Put32(&fixed, productLow);
-    Put32(&fixed, 0x3F);        // flags mask
-    Put32(&fixed, 0);           // flags
-    Put32(&fixed, 0x00040004);  // Windows NT, 32-bit
-    Put32(&fixed, 1);           // an application
-    Put32(&fixed, 0);
-    Put32(&fixed, 0);
-    Put32(&fixed, 0);
+    AppendLE32(&fixed, 0xFEEF04BD);
+    AppendLE32(&fixed, 0x00010000);
+    AppendLE32(&fixed, fileHigh);
+    AppendLE32(&fixed, fileLow);
+    AppendLE32(&fixed, productHigh);
+    AppendLE32(&fixed, productLow);
+    AppendLE32(&fixed, 0x3F);        // flags mask
+    AppendLE32(&fixed, 0);           // flags
+    AppendLE32(&fixed, 0x00040004);  // Windows NT, 32-bit
+    AppendLE32(&fixed, 1);           // an application
+    AppendLE32(&fixed, 0);
+    AppendLE32(&fixed, 0);
+    AppendLE32(&fixed, 0);
     Bytes table = VersionNode(u"040904B0", {}, 0, true, strings);
     Bytes stringInfo = VersionNode(u"StringFileInfo", {}, 0, true, {table});
     Bytes translation;
-    Put16(&translation, LANGUAGE_US_ENGLISH);
-    Put16(&translation, CODE_PAGE_UNICODE);
+    AppendLE16(&translation, LANGUAGE_US_ENGLISH);
+    AppendLE16(&translation, CODE_PAGE_UNICODE);
     Bytes var = VersionNode(u"Translation", translation, 4, false, {});
     Bytes varInfo = VersionNode(u"VarFileInfo", {}, 0, true, {var});
     Resource version;
@@ -446,8 +438,7 @@ std::string BrandStub(std::string* bytes, const Branding& branding) {
     WriteLE32(h + 20, pointer);
     WriteLE32(h + 36, SECTION_INITIALIZED_READ);
     std::memcpy(At(im, header), h, sizeof h);
-    At(im, im.pe + 6)[0] = static_cast<std::uint8_t>(im.sectionCount + 1);  // a 16-bit count
-    At(im, im.pe + 6)[1] = static_cast<std::uint8_t>((im.sectionCount + 1) >> 8);
+    WriteLE16(At(im, im.pe + 6), static_cast<std::uint16_t>(im.sectionCount + 1));
     WriteLE32(At(im, im.optional + 56), AlignUp(rva + virtualSize, im.sectionAlignment));  // size of image
     WriteLE32(At(im, im.optional + 12), ReadLE32(At(im, im.optional + 12)) + static_cast<std::uint32_t>(section.size()));
     WriteLE32(At(im, im.directories + 8 * RESOURCE_DIRECTORY), rva);
