@@ -69,17 +69,3 @@ bool ResolveFullPath(const char* path, char* out, std::size_t capacity) {
     }
     return true;
 }
-
-bool IsInsideFolder(const char* path, const char* folder) {
-    char resolvedPath[PATH_CAPACITY];
-    char resolvedFolder[PATH_CAPACITY];
-    if (!ResolveFullPath(path, resolvedPath, sizeof resolvedPath) ||
-        !ResolveFullPath(folder, resolvedFolder, sizeof resolvedFolder)) {
-        return false;
-    }
-    if (AppendSeparator(resolvedFolder) == nullptr) return false;
-    UpperCase(resolvedPath);
-    UpperCase(resolvedFolder);
-    std::size_t length = std::strlen(resolvedFolder);
-    return std::strlen(resolvedPath) > length && std::strncmp(resolvedPath, resolvedFolder, length) == 0;
-}

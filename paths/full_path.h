@@ -10,11 +10,6 @@
 // fit or cannot be resolved.
 bool ResolveFullPath(const char* path, char* out, std::size_t capacity);
 
-// Whether path, resolved, lies inside folder, resolved: the folder and a
-// separator are its prefix, letter case aside. The folder itself is not
-// inside itself.
-bool IsInsideFolder(const char* path, const char* folder);
-
 // The lexical rules alone, in place, on a path that begins with its root
 // ('C:\', '\\server\share\' or '\'): components that are empty or "." go,
 // ".." takes the component before it away (never the root), the last

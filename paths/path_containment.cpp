@@ -38,6 +38,27 @@ std::uint32_t LettersOf(const char* text) {
                    static_cast<char>(text[2] & ~0x20));
 }
 
+// The one containment rule, on resolved paths: the part of target below
+// folder, or nullptr when target does not lie inside it. The folder and a
+// separator must be the target's prefix (a root has its own separator), so
+// 'dest\' itself, as a folder entry's target ends, is inside with nothing
+// below it, while 'destx' is not. The prefix is compared byte for byte, with
+// case: a spelling that differs in case names the same folder on Windows but
+// another one on a case-sensitive file system (the native tools' hosts, a
+// case-sensitive Windows folder), and a target only ever reaches another
+// spelling through '..', which no sound name needs. Both paths are resolved;
+// false when either cannot be or the folder is too long for its separator.
+const char* PartBelowFolder(const char* folder, const char* target, char* resolvedTarget) {
+    char resolvedFolder[PATH_CAPACITY];
+    const char here[] = {'.', '\0'};  // on the stack: the empty folder is the current one
+    if (!ResolveFullPath(folder[0] != '\0' ? folder : here, resolvedFolder, sizeof resolvedFolder) ||
+        !ResolveFullPath(target, resolvedTarget, PATH_CAPACITY) || AppendSeparator(resolvedFolder) == nullptr)
+        return nullptr;
+    std::size_t prefix = std::strlen(resolvedFolder);
+    if (std::strncmp(resolvedTarget, resolvedFolder, prefix) != 0) return nullptr;
+    return resolvedTarget + prefix;
+}
+
 }  // namespace
 
 bool IsReservedDeviceName(const char* component, std::size_t length) {
@@ -57,18 +78,15 @@ bool IsReservedDeviceName(const char* component, std::size_t length) {
            (letters == Letters('C', 'O', 'M') || letters == Letters('L', 'P', 'T'));
 }
 
+bool IsInsideFolder(const char* path, const char* folder) {
+    char resolvedPath[PATH_CAPACITY];
+    return PartBelowFolder(folder, path, resolvedPath) != nullptr;
+}
+
 bool ResolveContainedPath(const char* folder, const char* target, char* out, std::size_t capacity) {
-    char resolvedFolder[PATH_CAPACITY];
     char resolvedTarget[PATH_CAPACITY];
-    const char here[] = {'.', '\0'};  // on the stack: the empty folder is the current one
-    if (!ResolveFullPath(folder[0] != '\0' ? folder : here, resolvedFolder, sizeof resolvedFolder) ||
-        !ResolveFullPath(target, resolvedTarget, sizeof resolvedTarget) || AppendSeparator(resolvedFolder) == nullptr)
-        return false;
-    // The folder and a separator as prefix (a root has its own); the
-    // folder itself comes as its path with a separator behind it.
-    std::size_t prefix = std::strlen(resolvedFolder);
-    if (std::strncmp(resolvedTarget, resolvedFolder, prefix) != 0) return false;
-    const char* below = resolvedTarget + prefix;
+    const char* below = PartBelowFolder(folder, target, resolvedTarget);
+    if (below == nullptr) return false;
     for (const char* position = below; *position != '\0';) {
         const char* end = ComponentEnd(position);
         std::size_t length = static_cast<std::size_t>(end - position);

@@ -12,11 +12,15 @@
 // extension, with trailing dots or spaces ('NUL .txt', 'com1.log', 'Aux').
 bool IsReservedDeviceName(const char* component, std::size_t length);
 
-// Resolves folder (empty: the current folder) and target and requires the
-// target to lie inside the folder: the folder and a separator are its
-// prefix ('dest\' itself, as a folder entry's target ends, is inside). The
-// part below the folder must hold no ':', no device name and no component
-// of dots and spaces alone. Writes the resolved target into out (which may
+// Whether path, resolved, lies inside folder (empty: the current folder),
+// resolved: the folder and a separator are its prefix, compared with case;
+// 'dest\' itself is inside, 'dest' and 'destx' are not (the rule and its
+// reasons: PartBelowFolder in path_containment.cpp).
+bool IsInsideFolder(const char* path, const char* folder);
+
+// Resolves folder and target and requires the target to lie inside the
+// folder as IsInsideFolder does. The part below the folder must hold no
+// ':', no device name and no component of dots and spaces alone. Writes the resolved target into out (which may
 // be target itself) only when it gives true; false when the target is not
 // contained or does not fit.
 bool ResolveContainedPath(const char* folder, const char* target, char* out, std::size_t capacity);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "paths/full_path.h"
+#include "paths/path_containment.h"
 #include "paths/path_utils.h"
 #include "startup/config_block.h"
 
@@ -18,7 +19,10 @@ bool PlanLaunch(LaunchForm form, const char* destination, const char* program, L
     // A path cut to the buffer would name another file.
     if (AppendSeparator(path) == nullptr || std::strlen(path) + std::strlen(program) >= sizeof path) return false;
     AppendText(path, sizeof path, program);
-    if (!IsInsideFolder(path, base) || !ResolveFullPath(path, plan->file, sizeof plan->file)) return false;
+    // The program must be a file below the folder, not the folder itself.
+    if (!IsInsideFolder(path, base) || !ResolveFullPath(path, plan->file, sizeof plan->file) ||
+        *FindFileNamePart(plan->file) == '\0')
+        return false;
     if (form == LaunchForm::dialog) {
         GetDirectoryPart(plan->file, plan->folder, sizeof plan->folder);
         StripSeparator(plan->folder);

@@ -1,6 +1,6 @@
-// Resolved paths and the containment test on them. The same table runs on
-// posix through our own rules and on win32 through the platform's
-// resolution, so the two are held to one behaviour.
+// Resolved paths. The same table runs on posix through our own rules and on
+// win32 through the platform's resolution, so the two are held to one
+// behaviour.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,26 +39,6 @@ TEST(ResolveFullPath, DotsAndTrailingCharactersAsThePlatformResolvesThem) {
     char small[8];
     EXPECT_FALSE(ResolveFullPath((ROOT + "a-long-name\\x").c_str(), small, sizeof small));
     EXPECT_STREQ(small, "");
-}
-
-TEST(IsInsideFolder, ComparesResolvedPaths) {
-    const std::string folder = ROOT + "out\\dest";
-    struct Case {
-        const char* path;
-        bool inside;
-    } cases[] = {
-        {"out\\dest\\tool.exe", true},
-        {"OUT\\Dest\\bin\\Tool.exe", true},
-        {"out\\dest\\sub\\..\\tool.exe", true},
-        {"out\\dest\\..\\x.exe", false},
-        {"out\\dest\\..\\..\\x.exe", false},
-        {"out\\dest. \\..\\x.exe", false},
-        {"out\\destx\\tool.exe", false},  // a sibling that starts with the folder's name
-        {"out\\dest", false},
-        {"out\\dest\\.", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsInsideFolder((ROOT + c.path).c_str(), folder.c_str()), c.inside) << c.path;
-    EXPECT_TRUE(IsInsideFolder((ROOT + "out\\dest\\a").c_str(), (folder + "\\").c_str()));
 }
 
 }  // namespace

@@ -12,6 +12,12 @@
 
 namespace {
 
+#ifdef _WIN32
+const std::string ROOT = "C:\\";
+#else
+const std::string ROOT = "\\";
+#endif
+
 TEST(IsReservedDeviceName, NamesTheDevicesInEveryForm) {
     const char* devices[] = {"CON", "con.txt", "aux.c", "COM1.log", "NUL .txt", "Lpt9", "prn.",
                              "NUL  ", "con.tar.gz"};
@@ -58,6 +64,28 @@ TEST(ResolveContainedPath, ARootFolderHoldsItsChildren) {
     char out[PATH_CAPACITY];
     EXPECT_TRUE(ResolveContainedPath(root, "\\x\\y", out, sizeof out));
     EXPECT_EQ(std::string(root) + "x\\y", out);
+}
+
+TEST(IsInsideFolder, ComparesResolvedPaths) {
+    const std::string folder = ROOT + "out\\dest";
+    struct Case {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"out\\dest\\tool.exe", true},
+        {"out\\dest\\bin\\Tool.exe", true},
+        {"out\\dest\\", true},  // the folder itself
+        {"OUT\\Dest\\bin\\Tool.exe", false},  // the same folder on Windows, not on every file system
+        {"out\\dest\\sub\\..\\tool.exe", true},
+        {"out\\dest\\..\\x.exe", false},
+        {"out\\dest\\..\\..\\x.exe", false},
+        {"out\\dest. \\..\\x.exe", false},
+        {"out\\destx\\tool.exe", false},  // a sibling that starts with the folder's name
+        {"out\\dest", false},
+        {"out\\dest\\.", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsInsideFolder((ROOT + c.path).c_str(), folder.c_str()), c.inside) << c.path;
+    EXPECT_TRUE(IsInsideFolder((ROOT + "out\\dest\\a").c_str(), (folder + "\\").c_str()));
 }
 
 }  // namespace

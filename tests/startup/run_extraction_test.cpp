@@ -243,6 +243,8 @@ TEST(LaunchPlan, EachFormPicksItsFileAndFolder) {
         {LaunchForm::unattended, "Out", "..\\..\\x.exe", nullptr, nullptr},
         {LaunchForm::unattended, "Out\\sub", "..\\x.exe", nullptr, nullptr},
         {LaunchForm::unattended, "Out", "..\\Outside\\x.exe", nullptr, nullptr},
+        {LaunchForm::dialog, "Out", "bin\\", nullptr, nullptr},  // a folder is no program
+        {LaunchForm::unattended, "Out", "\\", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         LaunchPlan plan;
