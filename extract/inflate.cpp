@@ -21,8 +21,10 @@
 //    When the window is full it goes to the sink and the last history's worth
 //    of it moves to the front.
 //  - Stored blocks are copied straight from the input buffer in large pieces.
-//  - On x86 CPUs with BMI2 the same loop is compiled for it and chosen at
-//    run time; the portable loop stays for every other CPU.
+//  - On x86-64 CPUs with BMI2 the same loop is compiled for it and chosen
+//    once per entry through a pointer; the portable loop stays for every
+//    other CPU. The 32-bit build (the stub) carries the portable loop only:
+//    there the BMI2 copy gained about 2.5% for some 6 KiB of the stub.
 // Near the ends of the input and the window, careful steps take over: bytes
 // one at a time from the source, and copies byte by byte with a flush at the
 // window's end. With fastPaths off only they run; the two must agree.
@@ -39,7 +41,7 @@
 #include "cpu/cpu_features.h"
 #include "extract/inflate_tables.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(__x86_64__)
 #define ZELTO_INFLATE_BMI2 1
 #endif
 
@@ -251,6 +253,12 @@ struct BlockTables {
 constexpr std::uint32_t LITERAL_MASK = (1u << LITERAL_TABLE_BITS) - 1;
 constexpr std::uint32_t DISTANCE_MASK = (1u << DISTANCE_TABLE_BITS) - 1;
 
+enum class Step { GO_ON, END_OF_BLOCK, BAD };
+
+struct Decoder;
+// A fast loop (DecodeFast below), for one instruction set.
+using FastLoop = Step (*)(Decoder& d, const BlockTables& t);
+
 struct Decoder {
     // Input: bits not yet consumed (bits above count are zero or the next
     // input bits, so a refill may OR bytes in again) and the source's bytes.
@@ -271,7 +279,7 @@ struct Decoder {
     bool stopped;  // the sink or the source stopped decoding
     bool overrun;  // read too far past the end of the data
     bool fast;
-    bool bmi2;     // the fast loop may use BMI2
+    FastLoop fastLoop;  // chosen for the CPU once per entry
 };
 
 inline std::uint32_t LowBits(InflateBitBuffer bits, std::uint32_t n) {
@@ -398,8 +406,6 @@ static_assert(INFLATE_COPY_SLACK >= 40, "room for a copy's first words");
 
 // ---------------------------------------------------------------------------
 // Decoding a block's symbols
-
-enum class Step { GO_ON, END_OF_BLOCK, BAD };
 
 // One literal, length/distance pair or end of block, the careful way.
 template <const InflateMethod& M>
@@ -639,7 +645,7 @@ __attribute__((always_inline)) inline Step DecodeFast(Decoder& d, const BlockTab
     return outcome;
 }
 
-// The fast loop for any CPU, and (x86) for one with BMI2, whose shifts and
+// The fast loop for any CPU, and (x86-64) for one with BMI2, whose shifts and
 // bit extractions by a register count the loop is made of (about 1.2x).
 template <const InflateMethod& M>
 __attribute__((noinline)) Step DecodeFastPortable(Decoder& d, const BlockTables& t) {
@@ -652,16 +658,29 @@ __attribute__((noinline, target("bmi2"))) Step DecodeFastBmi2(Decoder& d, const 
 }
 #endif
 
+// The fast loop depends on the method only through the widest length and
+// distance fields it must take (whose bits it refills for), so deflate64's
+// loop decodes deflate too, through deflate's tables. The 64-bit build has
+// a loop per method; the 32-bit build (the stub, where every byte counts)
+// one for both, which costs deflate a compare per length.
+template <const InflateMethod& M>
+FastLoop ChooseFastLoop() {
+#ifdef ZELTO_INFLATE_BMI2
+    if (CpuHas(CPU_BMI2)) return DecodeFastBmi2<M>;
+#endif
+#if defined(__x86_64__) || !defined(__i386__)
+    return DecodeFastPortable<M>;
+#else
+    return DecodeFastPortable<DEFLATE64_METHOD>;
+#endif
+}
+
 // Decodes a block's symbols up to its end of block.
 template <const InflateMethod& M>
 Step DecodeCodes(Decoder& d, const BlockTables& t) {
     for (;;) {
         if (d.fast) {
-#ifdef ZELTO_INFLATE_BMI2
-            const Step step = d.bmi2 ? DecodeFastBmi2<M>(d, t) : DecodeFastPortable<M>(d, t);
-#else
-            const Step step = DecodeFastPortable<M>(d, t);
-#endif
+            const Step step = d.fastLoop(d, t);
             if (step != Step::GO_ON) return step;
             if (d.stopped) return Step::GO_ON;
         }
@@ -807,6 +826,8 @@ Step DynamicBlock(Decoder& d, InflateState* state) {
 
 template <const InflateMethod& M>
 InflateResult InflateEntry(Decoder& d, InflateState* state, std::uint32_t method) {
+    d.keep = M.maxDistance;
+    d.fastLoop = ChooseFastLoop<M>();
     for (;;) {
         const bool last = Take(d, BLOCK_FINAL_BITS) != 0;
         const std::uint32_t type = Take(d, BLOCK_TYPE_BITS);
@@ -829,16 +850,7 @@ InflateResult InflateEntry(Decoder& d, InflateState* state, std::uint32_t method
 
 }  // namespace
 
-InflateState::InflateState() = default;
-
-InflateState::~InflateState() = default;
-
-void InflateState::Attach(std::uint8_t* runBuffer) { buffer = runBuffer; }
-
-void InflateState::Idle() {}
-
 InflateResult Inflate(InflateState* state, std::uint32_t method, InflateSource* source, InflateSink* sink) {
-    state->method = method;
     Decoder d = {};
     d.source = source;
     d.next = source->next;
@@ -848,15 +860,10 @@ InflateResult Inflate(InflateState* state, std::uint32_t method, InflateSource* 
     d.limit = d.windowStart + INFLATE_WINDOW_SIZE;
     d.sink = sink;
     d.fast = state->fastPaths;
-#ifdef ZELTO_INFLATE_BMI2
-    d.bmi2 = CpuHas(CPU_BMI2);
-#endif
     InflateResult result;
     if (method == METHOD_DEFLATE) {
-        d.keep = DEFLATE_METHOD.maxDistance;
         result = InflateEntry<DEFLATE_METHOD>(d, state, method);
     } else if (method == METHOD_DEFLATE64) {
-        d.keep = DEFLATE64_METHOD.maxDistance;
         result = InflateEntry<DEFLATE64_METHOD>(d, state, method);
     } else {
         result = InflateResult::BAD_DATA;

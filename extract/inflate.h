@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "extract/codec_stream.h"
+
 constexpr std::uint32_t METHOD_STORED = 0;
 constexpr std::uint32_t METHOD_DEFLATE = 8;
 constexpr std::uint32_t METHOD_DEFLATE64 = 9;
@@ -44,30 +46,12 @@ constexpr std::uint32_t CODE_LENGTH_TABLE_ENOUGH = 1u << CODE_LENGTH_TABLE_BITS;
 constexpr std::uint32_t FIXED_LITERAL_TABLE_SIZE = 1u << LITERAL_TABLE_BITS;
 constexpr std::uint32_t FIXED_DISTANCE_TABLE_SIZE = 1u << DISTANCE_TABLE_BITS;
 
-// What a refill gives.
-enum class InflateInputStatus {
-    MORE,     // next < end again
-    ENDED,    // the entry's data has ended; past it the stream reads one bits
-    STOPPED,  // the data cannot be read on; the source has recorded why
-};
-
-// The codec's input. next and end frame the bytes not yet taken; the codec
-// calls refill once it has taken all of them.
-struct InflateSource {
-    const std::uint8_t* next;
-    const std::uint8_t* end;
-    InflateInputStatus (*refill)(InflateSource* source);
-    void* user;
-};
-
-// The codec's output: each full window, and at the end what the window holds
-// (possibly nothing). write gives false to stop decoding (the sink has
-// recorded why); the symbol under way is finished and what the window then
-// holds is handed on once more before the codec returns.
-struct InflateSink {
-    bool (*write)(InflateSink* sink, const std::uint8_t* bytes, std::uint32_t count);
-    void* user;
-};
+// Inflate's names for the codec stream (codec_stream.h). Its sink, after a
+// stop, finishes the symbol under way and hands on what the window then
+// holds once more before the codec returns.
+using InflateInputStatus = CodecInputStatus;
+using InflateSource = CodecSource;
+using InflateSink = CodecSink;
 
 enum class InflateResult {
     OK,        // the last block ended; everything was handed to the sink
@@ -75,16 +59,13 @@ enum class InflateResult {
     STOPPED,   // the sink or the source stopped decoding
 };
 
-class InflateState {
-public:
-    InflateState();
-    virtual ~InflateState();
+// The codec's state between entries: the run's buffer and the tables (a
+// plain member of the archive context, so no allocation per entry).
+struct InflateState {
     // Links the run's buffer of INFLATE_BUFFER_SIZE bytes (null between runs).
-    virtual void Attach(std::uint8_t* buffer);
-    virtual void Idle();
+    void Attach(std::uint8_t* runBuffer) { buffer = runBuffer; }
 
     std::uint8_t* buffer = nullptr;
-    std::uint32_t method = 0;
     // False: the careful steps only (byte-wise refills and copies), which
     // the fast steps must match byte for byte; tests run both.
     bool fastPaths = true;
