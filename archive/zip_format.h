@@ -76,6 +76,7 @@ constexpr std::uint32_t CH_LOCAL_HEADER_OFFSET = 42;
 
 // General-purpose flag bits (APPNOTE 4.4.4).
 constexpr std::uint16_t FLAG_ENCRYPTED = 0x0001;
+constexpr std::uint16_t FLAG_LZMA_END_MARKER = 0x0002;  // bit 1 of an LZMA entry: an end marker ends its stream
 constexpr std::uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;  // bit 3
 constexpr std::uint16_t FLAG_STRONG_ENCRYPTION = 0x0040;  // bit 6
 constexpr std::uint16_t FLAG_UTF8_NAME = 0x0800;  // bit 11, language encoding
@@ -105,6 +106,9 @@ constexpr std::uint32_t AES_BLOCK_METHOD = 9;
 constexpr std::uint8_t AES_STRENGTH_FIRST = 1;
 constexpr std::uint8_t AES_STRENGTH_LAST = 3;
 constexpr std::uint32_t METHOD_WINZIP_AES = 99;
+// Compression methods beyond inflate's (APPNOTE 4.4.5).
+constexpr std::uint32_t METHOD_BZIP2 = 12;
+constexpr std::uint32_t METHOD_LZMA = 14;
 // Unicode Path: version (1) at 4, CRC-32 of the stored name at 5, UTF-8 name from 9.
 constexpr std::uint32_t UNICODE_PATH_VERSION = 4;
 constexpr std::uint32_t UNICODE_PATH_NAME_CRC = 5;

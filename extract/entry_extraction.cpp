@@ -9,6 +9,7 @@
 #include "crypto/decryption.h"
 #include "extract/crc32.h"
 #include "extract/inflate.h"
+#include "extract/lzma_decoder.h"
 #include "extract/record_result.h"
 
 namespace {
@@ -76,37 +77,49 @@ bool DeliverEntryOutput(ArchiveContext* archive, const std::uint8_t* bytes, std:
 
 namespace {
 
-// The inflate codec's input: the entry reader's buffer, refilled through it
+// Every codec's input: the entry reader's buffer, refilled through it
 // (across volumes, decrypted in place).
-InflateInputStatus RefillFromEntry(InflateSource* source) {
+CodecInputStatus RefillFromEntry(CodecSource* source) {
     auto* archive = static_cast<ArchiveContext*>(source->user);
     EntryState& state = archive->entryState;
     EntryReader* reader = archive->entryReader;
-    if (state.compressedLeft == 0) return InflateInputStatus::ENDED;
+    if (state.compressedLeft == 0) return CodecInputStatus::ENDED;
     const std::uint64_t unread = state.compressedUnread;
     if (!RefillInput(reader)) {
-        return archive->result != RC_OK ? InflateInputStatus::STOPPED : InflateInputStatus::ENDED;
+        return archive->result != RC_OK ? CodecInputStatus::STOPPED : CodecInputStatus::ENDED;
     }
     const auto got = static_cast<std::uint32_t>(unread - state.compressedUnread);
-    if (got == 0) return InflateInputStatus::ENDED;
+    if (got == 0) return CodecInputStatus::ENDED;
     state.compressedLeft -= got;
     source->next = reader->inputBuffer;
     source->end = reader->inputBuffer + got;
-    return InflateInputStatus::MORE;
+    return CodecInputStatus::MORE;
 }
 
-// The inflate codec's output: each window goes through the output step.
-bool DeliverInflated(InflateSink* sink, const std::uint8_t* bytes, std::uint32_t count) {
+// Every codec's output: each piece goes through the output step.
+bool DeliverDecoded(CodecSink* sink, const std::uint8_t* bytes, std::uint32_t count) {
     return DeliverEntryOutput(static_cast<ArchiveContext*>(sink->user), bytes, count);
 }
 
 }  // namespace
 
 void InflateEntryData(ArchiveContext* archive, std::uint32_t method) {
-    InflateSource source = {nullptr, nullptr, RefillFromEntry, archive};
-    InflateSink sink = {DeliverInflated, archive};
+    CodecSource source = {nullptr, nullptr, RefillFromEntry, archive};
+    CodecSink sink = {DeliverDecoded, archive};
     if (Inflate(&archive->inflateState, method, &source, &sink) == InflateResult::BAD_DATA) {
         RecordFirstResult(archive, RC_BAD_DATA);
+    }
+}
+
+void DecodeLzmaEntryData(ArchiveContext* archive, const EntryRecord* entry, std::uint16_t flags) {
+    CodecSource source = {nullptr, nullptr, RefillFromEntry, archive};
+    CodecSink sink = {DeliverDecoded, archive};
+    const LzmaEntry lzma = {entry->uncompressedSize, (flags & FLAG_LZMA_END_MARKER) != 0};
+    switch (DecodeLzma(lzma, &source, &sink)) {
+    case LzmaResult::BAD_DATA: RecordFirstResult(archive, RC_BAD_DATA); break;
+    case LzmaResult::NO_MEMORY: RecordFirstResult(archive, RC_NO_MEMORY); break;
+    case LzmaResult::OK:
+    case LzmaResult::STOPPED: break;  // a stop was recorded by the sink or the source
     }
 }
 
@@ -200,8 +213,12 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
     case METHOD_DEFLATE64:
         InflateEntryData(archive, entry->method);
         break;
+    case METHOD_LZMA:
+        DecodeLzmaEntryData(archive, entry, flags);
+        break;
+    // METHOD_BZIP2 (12) goes here.
     default:
-        // Implode, shrink, reduce, bzip2, LZMA and the rest: this engine
+        // Implode, shrink, reduce, PPMd, Zstandard and the rest: this engine
         // decodes none of them, and an empty file must not pass for the entry.
         RecordFirstResult(archive, RC_UNSUPPORTED_METHOD);
         break;

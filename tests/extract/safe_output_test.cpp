@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailingReplacement{"bad_crc", WithCrc(NEW_KEEP, 0x12345678), 1, RC_CRC_ERROR},
         FailingReplacement{"short_data", WithSize(NEW_KEEP, 200000), 1, RC_BAD_DATA},
-        FailingReplacement{"unsupported_method", WithMethod(NEW_KEEP, 14), 1, RC_UNSUPPORTED_METHOD},
+        FailingReplacement{"unsupported_method", WithMethod(NEW_KEEP, 98), 1, RC_UNSUPPORTED_METHOD},
         FailingReplacement{"cancel_in_progress", NEW_KEEP, 0, RC_ABORTED}),
     [](const ::testing::TestParamInfo<FailingReplacement>& info) { return std::string(info.param.what); });
 
