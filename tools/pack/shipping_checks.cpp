@@ -6,7 +6,9 @@
 #include <cstring>
 #include <map>
 
+#include "archive/zip_format.h"
 #include "crypto/decryption.h"
+#include "extract/inflate.h"
 #include "paths/bounded_text.h"
 #include "paths/path_containment.h"
 #include "paths/path_utils.h"
@@ -14,8 +16,8 @@
 
 namespace {
 
-// The methods the stub decodes (APPNOTE 4.4.5).
-constexpr std::uint32_t STUB_METHODS[] = {0, 8, 9};
+// The methods the stub decodes (APPNOTE 4.4.5), whoever wrote the entry.
+constexpr std::uint32_t STUB_METHODS[] = {METHOD_STORED, METHOD_DEFLATE, METHOD_DEFLATE64, METHOD_LZMA};
 
 struct MethodName {
     std::uint32_t method;
