@@ -35,8 +35,12 @@ constexpr std::uint32_t ZIP64_END_RECORD_READ_SIZE = 56;
 // Zip64 end-of-central-directory locator (APPNOTE 4.3.15).
 constexpr std::uint32_t LOCATOR_END_RECORD_DISK = 4;
 constexpr std::uint32_t LOCATOR_END_RECORD_OFFSET = 8;
+constexpr std::uint32_t LOCATOR_TOTAL_DISKS = 16;
 // Zip64 end-of-central-directory record (APPNOTE 4.3.14).
 constexpr std::uint32_t ZIP64_END_RECORD_SIZE_FIELD = 4;
+constexpr std::uint32_t ZIP64_END_VERSION_MADE_BY = 12;
+constexpr std::uint32_t ZIP64_END_VERSION_NEEDED = 14;
+constexpr std::uint32_t ZIP64_END_ENTRIES_ON_DISK = 24;
 constexpr std::uint32_t ZIP64_END_THIS_DISK = 16;
 constexpr std::uint32_t ZIP64_END_DIRECTORY_DISK = 20;
 constexpr std::uint32_t ZIP64_END_TOTAL_ENTRIES = 32;
@@ -53,13 +57,21 @@ constexpr std::uint32_t ZIP64_MARKER_32 = 0xFFFFFFFF;
 
 // Local file header (APPNOTE 4.3.7).
 constexpr std::uint32_t LOCAL_HEADER_SIZE = 30;
+constexpr std::uint32_t LOCAL_HEADER_VERSION_NEEDED_OFFSET = 4;
 constexpr std::uint32_t LOCAL_HEADER_FLAGS_OFFSET = 6;
+constexpr std::uint32_t LOCAL_HEADER_METHOD_OFFSET = 8;
+constexpr std::uint32_t LOCAL_HEADER_DOS_TIME_OFFSET = 10;
+constexpr std::uint32_t LOCAL_HEADER_DOS_DATE_OFFSET = 12;
+constexpr std::uint32_t LOCAL_HEADER_CRC32_OFFSET = 14;
+constexpr std::uint32_t LOCAL_HEADER_COMPRESSED_SIZE_OFFSET = 18;
+constexpr std::uint32_t LOCAL_HEADER_UNCOMPRESSED_SIZE_OFFSET = 22;
 constexpr std::uint32_t LOCAL_HEADER_NAME_LENGTH_OFFSET = 26;
 constexpr std::uint32_t LOCAL_HEADER_EXTRA_LENGTH_OFFSET = 28;
 
 // Central-directory file header (APPNOTE 4.3.12).
 constexpr std::uint32_t CENTRAL_HEADER_SIZE = 46;
 constexpr std::uint32_t CH_VERSION_MADE_BY = 4;
+constexpr std::uint32_t CH_VERSION_NEEDED = 6;
 constexpr std::uint32_t CH_FLAGS = 8;
 constexpr std::uint32_t CH_METHOD = 10;
 constexpr std::uint32_t CH_DOS_TIME = 12;
@@ -71,6 +83,7 @@ constexpr std::uint32_t CH_NAME_LENGTH = 28;
 constexpr std::uint32_t CH_EXTRA_LENGTH = 30;
 constexpr std::uint32_t CH_COMMENT_LENGTH = 32;
 constexpr std::uint32_t CH_DISK_NUMBER = 34;
+constexpr std::uint32_t CH_INTERNAL_ATTRIBUTES = 36;
 constexpr std::uint32_t CH_EXTERNAL_ATTRIBUTES = 38;
 constexpr std::uint32_t CH_LOCAL_HEADER_OFFSET = 42;
 
@@ -92,6 +105,7 @@ constexpr std::uint32_t EXTRA_BLOCK_HEADER_SIZE = 4;
 constexpr std::uint16_t EXTRA_ID_ZIP64 = 0x0001;
 constexpr std::uint16_t EXTRA_ID_AES = 0x9901;
 constexpr std::uint16_t EXTRA_ID_UNICODE_PATH = 0x7075;  // Info-ZIP Unicode Path
+constexpr std::uint16_t EXTRA_ID_EXTENDED_TIMESTAMP = 0x5455;  // Info-ZIP "UT"
 // Zip64 extended information: all four values at fixed places from the block start.
 constexpr std::uint32_t ZIP64_BLOCK_FULL_SIZE = 32;
 constexpr std::uint32_t ZIP64_BLOCK_UNCOMPRESSED = 4;
@@ -100,6 +114,8 @@ constexpr std::uint32_t ZIP64_BLOCK_OFFSET = 20;
 constexpr std::uint32_t ZIP64_BLOCK_DISK = 28;
 // WinZip AES: strength at 8 (1, 2, 3), method of the encrypted data at 9.
 constexpr std::uint32_t AES_BLOCK_MIN_SIZE = 11;
+constexpr std::uint32_t AES_BLOCK_VENDOR_VERSION = 4;  // 2 for AE-2: no CRC stored
+constexpr std::uint32_t AES_BLOCK_VENDOR_ID = 6;       // "AE"
 constexpr std::uint32_t AES_BLOCK_STRENGTH = 8;
 constexpr std::uint32_t AES_BLOCK_METHOD = 9;
 // Strengths 1, 2, 3: 128, 192 and 256-bit keys.

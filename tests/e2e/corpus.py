@@ -182,58 +182,6 @@ def bsdtar_zip(folder, name="bsdtar.zip"):
     return out
 
 
-_LIBZIP_MAKER = r"""
-#include <zip.h>
-#include <stdio.h>
-/* usage: maker OUT.zip NAME SOURCE [NAME SOURCE ...]; a NAME ending in '/' adds a folder */
-int main(int argc, char** argv) {
-    int err = 0;
-    zip_t* z = zip_open(argv[1], ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) { fprintf(stderr, "zip_open %d\n", err); return 1; }
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const char* name = argv[i];
-        size_t n = 0; while (name[n]) ++n;
-        if (n && name[n - 1] == '/') {
-            if (zip_dir_add(z, name, ZIP_FL_ENC_UTF_8) < 0) { fprintf(stderr, "%s\n", zip_strerror(z)); return 1; }
-            continue;
-        }
-        zip_source_t* s = zip_source_file(z, argv[i + 1], 0, -1);
-        if (!s || zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8) < 0) { fprintf(stderr, "%s\n", zip_strerror(z)); return 1; }
-    }
-    if (zip_close(z) < 0) { fprintf(stderr, "%s\n", zip_strerror(z)); return 1; }
-    return 0;
-}
-"""
-
-
-def _libzip_maker():
-    """Builds (once per build folder) the small libzip program the libzip maker runs."""
-    folder = os.path.join(zelto.BUILD, "e2e-tools")
-    os.makedirs(folder, exist_ok=True)
-    exe = os.path.join(folder, "libzip-maker")
-    if not os.path.exists(exe):
-        source = os.path.join(folder, "libzip-maker.c")
-        with open(source, "w") as f:
-            f.write(_LIBZIP_MAKER)
-        tmp = exe + ".%d" % os.getpid()
-        _run(["cc", "-O1", "-o", tmp, source, "-lzip"])
-        os.replace(tmp, exe)
-    return exe
-
-
-def libzip_zip(folder, name="libzip.zip"):
-    """libzip (zip_file_add, default deflate)."""
-    tree = make_tree(os.path.join(folder, "tree"))
-    out = _fresh(folder, name)
-    args = [_libzip_maker(), out]
-    for d in TREE_FOLDERS:
-        args += [d, "-"]
-    for rel in sorted(TREE_FILES):
-        args += [rel, os.path.join(tree, rel)]
-    _run(args)
-    return out
-
-
 def seven_zip_unicode(folder, name="7z-unicode.zip"):
     """7-Zip with non-ASCII names, which it flags as UTF-8 (bit 11)."""
     tree = _tree_with_unicode(folder)
@@ -268,7 +216,6 @@ MAKERS = {
     "python-zip64": python_zip64,
     "python-unicode": python_unicode,
     "bsdtar": bsdtar_zip,
-    "libzip": libzip_zip,
     "empty": empty_zip,
 }
 

@@ -137,7 +137,7 @@ MAKERS["edge-stored"] = (edge_sizes("-0"), False)
 MAKERS["edge-deflated"] = (edge_sizes("-9"), False)
 MAKERS["edge-deflate64"] = (edge_deflate64, True)
 # From corpus.py: the other tools with the common tree.
-for _name in ("infozip", "7z", "python-zip64", "bsdtar", "libzip", "empty"):
+for _name in ("infozip", "7z", "python-zip64", "bsdtar", "empty"):
     MAKERS[_name] = (corpus.MAKERS[_name], False)
 
 

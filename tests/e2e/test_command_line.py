@@ -51,7 +51,7 @@ class CommandLine(unittest.TestCase):
             (zelto.PACK, ["--bogus", self.zip, "-o", out], "unknown option '--bogus'"),
             (zelto.PACK, [self.zip], "no output given"),
             (zelto.PACK, [self.zip, "-o"], "-o needs a value"),
-            (zelto.PACK, ["--level", "13", self.zip, "-o", out], "--level needs a level from 1 to 12"),
+            (zelto.PACK, ["--level", "13", self.zip, "-o", out], "--level for deflate is 1 to 12"),
             (zelto.PACK, ["--unattended=1", self.zip, "-o", out], "--unattended takes no value"),
             (zelto.PACK, ["--manifest", "admin", self.zip, "-o", out], "unknown manifest level 'admin'"),
             (zelto.PACK, ["--version-info", "Colour=red", self.zip, "-o", out], "unknown key 'Colour'"),

@@ -1,6 +1,6 @@
 """zelto-pack: the bytes it writes (stub, padding, block header, language text
-in UTF-8, settings record in field order, archive), folder input with
-libzip, the encryption choices, and every refusal (exit code 2, one message,
+in UTF-8, settings record in field order, archive), folder input, the
+encryption choices, and every refusal (exit code 2, one message,
 no output left behind)."""
 import errno
 import io

@@ -98,7 +98,7 @@ class Packing(unittest.TestCase):
                 else:
                     self.assertEqual(clamped, info.date_time[:5], info.filename)
         self.assertNotEqual(os.path.getsize(first), 0)
-        # Encrypted packing (libzip) clamps the times too.
+        # Encrypted packing clamps the times too.
         encrypted = self.packed("--password", "pw", env=env, out="enc.exe")
         with zipfile.ZipFile(encrypted) as z:
             self.assertEqual(clamped, z.getinfo("empty.txt").date_time[:5])

@@ -41,6 +41,8 @@ std::FILE* OpenHostFile(const std::string& path, const char* mode);
 // 64-bit positions, which long cannot hold on Windows.
 bool SeekHostFile(std::FILE* stream, std::uint64_t offset);
 std::int64_t TellHostFile(std::FILE* stream);
+// Cuts the file to size bytes (after flushing the stream).
+bool TruncateHostFile(std::FILE* stream, std::uint64_t size);
 // The stream's buffer and the file's data on the disk.
 bool SyncHostFile(std::FILE* stream);
 // A finished executable may be read and run by everyone the umask allows

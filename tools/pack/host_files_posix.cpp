@@ -60,6 +60,10 @@ bool ListHostFolder(const std::string& folder, std::vector<HostFolderEntry>* ent
 
 std::FILE* OpenHostFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
+bool TruncateHostFile(std::FILE* stream, std::uint64_t size) {
+    return std::fflush(stream) == 0 && ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
+}
+
 bool SeekHostFile(std::FILE* stream, std::uint64_t offset) {
     return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }

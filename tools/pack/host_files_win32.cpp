@@ -162,6 +162,10 @@ std::FILE* OpenHostFile(const std::string& path, const char* mode) {
     return _wfopen(WidePath(path).c_str(), wideMode.c_str());
 }
 
+bool TruncateHostFile(std::FILE* stream, std::uint64_t size) {
+    return std::fflush(stream) == 0 && _chsize_s(_fileno(stream), static_cast<__int64>(size)) == 0;
+}
+
 bool SeekHostFile(std::FILE* stream, std::uint64_t offset) {
     return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
 }

@@ -28,6 +28,15 @@ bool WriteOutput(OutputFile* out, const void* data, std::size_t size) {
     return size == 0 || std::fwrite(data, 1, size, out->stream) == size;
 }
 
+bool TruncateOutput(OutputFile* out, std::uint64_t size) {
+    return std::fflush(out->stream) == 0 && ftruncate(fileno(out->stream), static_cast<off_t>(size)) == 0 &&
+           fseeko(out->stream, static_cast<off_t>(size), SEEK_SET) == 0;
+}
+
+bool TruncateOutput(OutputFile* out, std::uint64_t size) {
+    return TruncateHostFile(out->stream, size) && SeekHostFile(out->stream, size);
+}
+
 void AbandonOutput(OutputFile* out) {
     if (out->stream) std::fclose(out->stream);
     out->stream = nullptr;

@@ -31,14 +31,27 @@ constexpr EncryptionName ENCRYPTIONS[] = {
     {"zipcrypto", ZipEncryption::ZipCrypto},
 };
 
+struct MethodName {
+    const char* name;
+    ZipMethod method;
+};
+constexpr MethodName METHODS[] = {
+    {"store", ZipMethod::Store},
+    {"deflate", ZipMethod::Deflate},
+    {"lzma", ZipMethod::Lzma},
+    {"bzip2", ZipMethod::Bzip2},
+};
+
 constexpr const char* MANIFEST_LEVELS[] = {"asInvoker", "highestAvailable", "requireAdministrator"};
 
-constexpr int MAX_DEFLATE_LEVEL = 12;
+// Beyond every method's levels; each method's range is checked once the
+// method is known.
+constexpr int MAX_LEVEL = 99;
 
 // Where an option's value (or a flag's presence) goes.
 enum class Target {
     Help, Version, Output, Stub, Language, Destination, Run, Command, Mode, Unattended,
-    OfferOverwrite, Message, Caption, Style, Info, OptionBits, Store, Level, Password,
+    OfferOverwrite, Message, Caption, Style, Info, OptionBits, Store, Method, Level, Password,
     PasswordFile, Encryption, Icon, VersionInfo, Manifest, Title, NoChecks, Project,
 };
 
@@ -93,8 +106,12 @@ constexpr OptionRow OPTIONS[] = {
     {"--help", "-h", nullptr, Target::Help, 0, Group::General, "show this help and exit"},
     {"--version", nullptr, nullptr, Target::Version, 0, Group::General, "show the version and exit"},
 
-    {"--store", nullptr, nullptr, Target::Store, 0, Group::Folder, "no compression"},
-    {"--level", nullptr, "N", Target::Level, 0, Group::Folder, "deflate level 1 (fastest) to 12 (smallest), default 6"},
+    {"--method", nullptr, "store|deflate|lzma|bzip2", Target::Method, 0, Group::Folder,
+     "how files are compressed (default deflate); a file that does not shrink is stored"},
+    {"--store", nullptr, nullptr, Target::Store, 0, Group::Folder, "no compression (--method store)"},
+    {"--level", nullptr, "N", Target::Level, 0, Group::Folder,
+     "the method's level: deflate 1 (fastest) to 12 (smallest), default 6; lzma 0 to 9, default 6; "
+     "bzip2 1 to 9, default 9"},
     {"--password", nullptr, "PW|-", Target::Password, 0, Group::Folder,
      "encrypt the files; '-' reads the first line of standard input"},
     {"--password-file", nullptr, "FILE", Target::PasswordFile, 0, Group::Folder,
@@ -147,6 +164,23 @@ std::string ApplyVersionInfo(const std::string& value, Branding* b) {
     return "--version-info: unknown key '" + key + "'";
 }
 
+const char* MethodNameOf(ZipMethod method) {
+    for (const MethodName& m : METHODS)
+        if (m.method == method) return m.name;
+    return "";
+}
+
+// A level is the method's library's own; one it does not know is refused.
+std::string LevelProblem(const PackRequest& r) {
+    if (!r.levelGiven) return "";
+    const MethodLevels levels = LevelsOf(r.zip.method);
+    if (r.zip.method == ZipMethod::Store) return "";  // nothing to choose: the level is not used
+    if (r.zip.level < levels.lowest || r.zip.level > levels.highest)
+        return std::string("--level for ") + MethodNameOf(r.zip.method) + " is " + std::to_string(levels.lowest) +
+               " to " + std::to_string(levels.highest);
+    return "";
+}
+
 std::string Apply(const OptionRow& row, const std::string& option, const std::string& value, PackRequest* r) {
     unsigned long long number = 0;
     switch (row.target) {
@@ -164,14 +198,25 @@ std::string Apply(const OptionRow& row, const std::string& option, const std::st
         case Target::Unattended: r->settings.unattended = 1; break;
         case Target::OfferOverwrite: r->settings.offerOverwrite = 1; break;
         case Target::OptionBits: r->settings.options |= row.bits; break;
-        case Target::Store: r->zip.store = true; break;
+        case Target::Store:
+            r->zip.method = ZipMethod::Store;
+            r->methodGiven = true;
+            break;
+        case Target::Method:
+            for (const MethodName& method : METHODS) {
+                if (value == method.name) {
+                    r->zip.method = method.method;
+                    r->methodGiven = true;
+                    return "";
+                }
+            }
+            return "unknown method '" + value + "' (use store, deflate, lzma or bzip2)";
         case Target::Mode:
             if (!ParseNumber(value, 0xFFFFFFFFull, &number)) return option + " needs a number from 0 to 4294967295";
             r->settings.mode = static_cast<std::uint32_t>(number);
             break;
         case Target::Level:
-            if (!ParseNumber(value, MAX_DEFLATE_LEVEL, &number) || number == 0)
-                return option + " needs a level from 1 to 12";
+            if (!ParseNumber(value, MAX_LEVEL, &number)) return option + " needs a number (the method's level)";
             r->zip.level = static_cast<int>(number);
             r->levelGiven = true;
             break;
@@ -390,5 +435,5 @@ std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRe
     if (r->output.empty()) return "no output given (-o OUTPUT)";
     if (r->encryptionGiven && !r->passwordGiven) return "--encryption needs --password or --password-file";
     if (r->passwordGiven && r->zip.encryption == ZipEncryption::None) r->zip.encryption = ZipEncryption::Aes256;
-    return "";
+    return LevelProblem(*r);
 }

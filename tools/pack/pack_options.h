@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/pack/config_block_writer.h"
-#include "tools/pack/folder_zip.h"
+#include "tools/pack/zip_options.h"
 
 // How the packed executable presents itself to Windows: its resources.
 struct Branding {
@@ -23,6 +23,7 @@ struct PackRequest {
     std::string language = "en";  // en, de or a file
     ZipOptions zip;
     bool levelGiven = false;
+    bool methodGiven = false;
     bool passwordGiven = false;
     bool encryptionGiven = false;
     std::string passwordSource;  // "-" for standard input, else the literal text

@@ -19,6 +19,7 @@
 #include "tools/pack/pe_checksum.h"
 #include "tools/pack/resource_editor.h"
 #include "tools/pack/shipping_checks.h"
+#include "tools/pack/zip_writer.h"
 #include "archive/pe_image.h"
 
 namespace {
@@ -246,8 +247,8 @@ int RunPack(PackRequest r) {
         if (input.kind != HostKind::FILE) return Report(BadInput("input is neither a file nor a folder: " + r.input));
         if (!StartsWithZipSignature(r.input) && !EndsWithEndRecord(r.input, input.size))
             return Report(BadInput("input is not a ZIP archive: " + r.input));
-        if (r.passwordGiven || r.zip.store || r.levelGiven)
-            return Report(BadInput("--password, --store and --level apply only to a folder input; "
+        if (r.passwordGiven || r.methodGiven || r.levelGiven)
+            return Report(BadInput("--password, --method, --store and --level apply only to a folder input; "
                                    "a .zip input is copied as it is"));
     }
 
@@ -270,51 +271,56 @@ int RunPack(PackRequest r) {
     if (!b.title.empty()) language = ReplaceLanguageText(language, TEXT_MAIN_CAPTION.number, b.title);
     if (std::string branded = BrandStub(&stub, b); !branded.empty()) return Report(BadInput(branded));
 
-    std::string problem;
-    std::string archivePath = r.input;
-    std::string zipTemp;
+    // A folder's list is taken before the output exists, so it never holds
+    // the output's temporary file.
+    std::vector<ZipItem> items;
     if (folderInput) {
-        zipTemp = MakeSiblingTempFile(r.output, "zip");
-        if (zipTemp.empty()) return Report({"cannot create a temporary file beside " + r.output, PACK_EXIT_FAILED});
-        r.zip.skipPaths = {zipTemp, r.output};
         bool refused = false;
-        problem = ZipFolder(r.input, zipTemp, r.zip, &refused);
-        if (!problem.empty()) {
-            RemoveHostFile(zipTemp);
-            return Report({problem, refused ? PACK_EXIT_BAD_INPUT : PACK_EXIT_FAILED});
-        }
-        archivePath = zipTemp;
+        std::string listed = WalkFolder(r.input, {r.output}, &items, &refused);
+        if (listed.empty() && !(listed = InvalidNameProblem(items)).empty()) refused = true;
+        if (!listed.empty()) return Report({listed, refused ? PACK_EXIT_BAD_INPUT : PACK_EXIT_FAILED});
     }
+    // A .zip input is checked before anything is written; a folder's archive
+    // is written straight into the output and checked there, and a refusal
+    // removes the output's temporary file, so no output appears either way.
     ArchiveSurvey survey;
-    problem = SurveyArchive(archivePath, &survey);
-    if (!problem.empty()) {
-        if (!zipTemp.empty()) RemoveHostFile(zipTemp);
-        return Report(BadInput(problem));
-    }
-    if (!r.noChecks) problem = ShippingProblem(survey, given);
-    if (!problem.empty()) {
-        if (!zipTemp.empty()) RemoveHostFile(zipTemp);
-        return Report(BadInput(problem));
+    std::string problem;
+    if (!folderInput) {
+        problem = SurveyArchive(r.input, &survey);
+        if (problem.empty() && !r.noChecks) problem = ShippingProblem(survey, given);
+        if (!problem.empty()) return Report(BadInput(problem));
     }
 
     OutputFile out;
     problem = BeginOutput(r.output, &out);
+    if (!problem.empty()) return Report({problem, PACK_EXIT_FAILED});
+    pack::Bytes head = pack::PaddedStub(pack::Bytes(stub.begin(), stub.end()));
+    pack::Bytes block = pack::ConfigBlock(language, r.settings);
+    if (!WriteOutput(&out, head.data(), head.size()) || !WriteOutput(&out, block.data(), block.size()))
+        problem = "cannot write " + r.output;
+    if (problem.empty() && folderInput) {
+        ZipWritten zip;
+        problem = WriteZip(items, r.zip, out.stream, r.output, head.size() + block.size(), &zip);
+        if (problem.empty() && !TruncateOutput(&out, zip.end)) problem = "cannot write " + r.output;
+        if (problem.empty()) {
+            problem = SurveyArchive(out.partPath, &survey);
+            if (problem.empty() && !r.noChecks) problem = ShippingProblem(survey, given);
+            if (!problem.empty()) {
+                AbandonOutput(&out);
+                return Report(BadInput(problem));
+            }
+        }
+    } else if (problem.empty()) {
+        problem = AppendArchiveAt(&out, r.input, head.size() + block.size());
+    }
+    if (problem.empty()) problem = StampPeChecksum(out.stream);
     std::uint64_t written = 0;
     if (problem.empty()) {
-        pack::Bytes head = pack::PaddedStub(pack::Bytes(stub.begin(), stub.end()));
-        pack::Bytes block = pack::ConfigBlock(language, r.settings);
-        if (!WriteOutput(&out, head.data(), head.size()) || !WriteOutput(&out, block.data(), block.size()))
-            problem = "cannot write " + r.output;
-        if (problem.empty()) problem = AppendArchiveAt(&out, archivePath, head.size() + block.size());
-        if (problem.empty()) problem = StampPeChecksum(out.stream);
-        if (problem.empty()) {
-            written = static_cast<std::uint64_t>(TellHostFile(out.stream));
-            problem = FinishOutput(&out);
-        } else {
-            AbandonOutput(&out);
-        }
+        written = static_cast<std::uint64_t>(TellHostFile(out.stream));
+        problem = FinishOutput(&out);
+    } else {
+        AbandonOutput(&out);
     }
-    if (!zipTemp.empty()) RemoveHostFile(zipTemp);
     if (!problem.empty()) return Report({problem, PACK_EXIT_FAILED});
     const std::size_t count = survey.entries.size();
     PrintTo(stdout, "zelto-pack: wrote %s: %zu %s, %llu bytes (%llu packed), %llu bytes in all\n",
