@@ -29,11 +29,6 @@ bool WriteOutput(OutputFile* out, const void* data, std::size_t size) {
 }
 
 bool TruncateOutput(OutputFile* out, std::uint64_t size) {
-    return std::fflush(out->stream) == 0 && ftruncate(fileno(out->stream), static_cast<off_t>(size)) == 0 &&
-           fseeko(out->stream, static_cast<off_t>(size), SEEK_SET) == 0;
-}
-
-bool TruncateOutput(OutputFile* out, std::uint64_t size) {
     return TruncateHostFile(out->stream, size) && SeekHostFile(out->stream, size);
 }
 
