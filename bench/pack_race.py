@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Times packing the bench corpus (the one bench/extract_race.py extracts:
-programs, text, noise, small files) in one run: zelto-pack at level 6
-against `zip -r -6` and `7z a -tzip`, best of N rounds each, with the
-output sizes. zelto-pack's output includes the stub; each output is
-checked with `unzip -tq` before it counts.
+programs, text, noise, small files) in one run, best of N rounds each,
+with the output sizes: zelto-pack at level 6 against `zip -r -6`, `7z a
+-tzip` and (with --baseline-pack) an earlier zelto-pack; zelto-pack with
+--password (AES-256) against itself without; zelto-pack --method lzma
+--level 9 against `7z a -tzip -mm=LZMA -mx=9`. zelto-pack's output
+includes the stub; each output is checked (`unzip -tq`, or `7z t` for
+LZMA, which unzip cannot read) before it counts.
 
 Prints a table, then the ratios in the benchmarks' form (bench/README.md):
 
   RATIO<TAB>label<TAB>ratio<TAB>target
 
-time ratio = the peer's time / ours (above 1: ours is faster); size ratio =
-zip -6's size / ours (1 or above: ours is no larger).
+time ratio = the peer's time / ours (above 1: ours is faster; for the
+password row ours with a password / ours without, at most 1.2); size ratio
+= the peer's size / ours (1 or above: ours is no larger; 0.98 for LZMA:
+within 2 %).
 
-usage: bench/pack_race.py [--build DIR] [--rounds N] [--size MiB]
+usage: bench/pack_race.py [--build DIR] [--rounds N] [--size MiB] [--baseline-pack FILE]
 """
 import argparse
 import os
@@ -29,7 +34,7 @@ sys.path.insert(0, HERE)
 from extract_race import make_corpus  # noqa: E402
 
 
-def best_time(command, cwd, output, rounds):
+def best_time(command, cwd, output, rounds, check):
     best = None
     for _ in range(rounds):
         if os.path.exists(output):
@@ -38,7 +43,7 @@ def best_time(command, cwd, output, rounds):
         subprocess.run(command, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
         took = time.perf_counter() - started
         best = took if best is None else min(best, took)
-    subprocess.run(["unzip", "-tq", output], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(check + [output], check=True, stdout=subprocess.DEVNULL)
     return best, os.path.getsize(output)
 
 
@@ -47,6 +52,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="holds native/ and win32/")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--size", type=int, default=256, help="MiB of the corpus, about")
+    parser.add_argument("--baseline-pack", help="an earlier zelto-pack to race (\"as fast as today's\")")
     args = parser.parse_args()
     pack = os.path.join(args.build, "native", "zelto-pack")
     stub = os.path.join(args.build, "win32", "zelto-stub.exe")
@@ -55,23 +61,39 @@ def main():
         corpus = make_corpus(os.path.join(work, "corpus"), args.size)
         total = sum(os.path.getsize(os.path.join(top, name))
                     for top, _, names in os.walk(corpus) for name in names)
+        out = lambda name: os.path.join(work, name)  # noqa: E731
+        unzip_t, seven_t = ["unzip", "-tq"], ["7z", "t", "-ppw"]
+        ours = [pack, "--stub", stub]
         racers = [
-            ("zelto-pack -6", [pack, "--stub", stub, "--level", "6", corpus, "-o", os.path.join(work, "z.exe")],
-             os.path.join(work, "z.exe")),
-            ("zip -r -6", ["zip", "-q", "-r", "-6", os.path.join(work, "i.zip"), "."], os.path.join(work, "i.zip")),
-            ("7z a -tzip", ["7z", "a", "-tzip", os.path.join(work, "s.zip"), "."], os.path.join(work, "s.zip")),
+            ("zelto-pack -6", ours + ["--level", "6", corpus, "-o", out("z.exe")], out("z.exe"), unzip_t),
+            ("zelto-pack -6 AES", ours + ["--level", "6", "--password", "pw", corpus, "-o", out("a.exe")],
+             out("a.exe"), seven_t),
+            ("zip -r -6", ["zip", "-q", "-r", "-6", out("i.zip"), "."], out("i.zip"), unzip_t),
+            ("7z a -tzip", ["7z", "a", "-tzip", out("s.zip"), "."], out("s.zip"), unzip_t),
+            ("zelto-pack lzma -9", ours + ["--method", "lzma", "--level", "9", "--no-checks", corpus, "-o",
+                                           out("l.exe")], out("l.exe"), seven_t),
+            ("7z LZMA -mx=9", ["7z", "a", "-tzip", "-mm=LZMA", "-mx=9", out("l.zip"), "."], out("l.zip"), seven_t),
         ]
+        if args.baseline_pack:
+            racers.append(("baseline -6", [args.baseline_pack, "--stub", stub, "--level", "6", corpus, "-o",
+                                           out("b.exe")], out("b.exe"), unzip_t))
         results = {}
         print("corpus: %.1f MiB in %s, %d cores" % (total / 2 ** 20, corpus, os.cpu_count()))
-        print("%-14s %10s %14s" % ("packer", "seconds", "bytes"))
-        for label, command, output in racers:
-            seconds, size = best_time(command, corpus, output, args.rounds)
+        print("%-20s %10s %14s" % ("packer", "seconds", "bytes"))
+        for label, command, output, check in racers:
+            seconds, size = best_time(command, corpus, output, args.rounds, check)
             results[label] = (seconds, size)
-            print("%-14s %10.3f %14d" % (label, seconds, size))
+            print("%-20s %10.3f %14d" % (label, seconds, size))
         ours_time, ours_size = results["zelto-pack -6"]
-        for peer in ("zip -r -6", "7z a -tzip"):
-            print("RATIO\tpack time vs %s\t%.2f\t>1" % (peer, results[peer][0] / ours_time))
+        if args.baseline_pack:
+            print("RATIO\tpack time vs the baseline zelto-pack\t%.2f\t>=1" % (results["baseline -6"][0] / ours_time))
+        print("RATIO\tpack time vs zip -r -6\t%.2f\t>=4" % (results["zip -r -6"][0] / ours_time))
+        print("RATIO\tpack time vs 7z a -tzip\t%.2f\t>1" % (results["7z a -tzip"][0] / ours_time))
         print("RATIO\tpack size vs zip -r -6\t%.4f\t>=1" % (results["zip -r -6"][1] / ours_size))
+        print("RATIO\tpack time with AES-256 / without\t%.2f\t<=1.2" % (results["zelto-pack -6 AES"][0] / ours_time))
+        lzma_time, lzma_size = results["zelto-pack lzma -9"]
+        print("RATIO\tLZMA -9 pack time vs 7z -mm=LZMA -mx=9\t%.2f\t>=4" % (results["7z LZMA -mx=9"][0] / lzma_time))
+        print("RATIO\tLZMA -9 pack size vs 7z -mm=LZMA -mx=9\t%.4f\t>=0.98" % (results["7z LZMA -mx=9"][1] / lzma_size))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
