@@ -1,6 +1,7 @@
 """Project files: zelto-pack --project FILE.ini under the command line, and
 zelto-unpack settings, whose output packs the same configuration block
-again, natively and as zelto-unpack.exe under wine."""
+again, natively and as zelto-unpack.exe under wine, and through
+zelto-pack.exe under wine."""
 import os
 import re
 import struct
@@ -11,6 +12,7 @@ import zelto
 
 SCAN_START = 50000
 BLOCK_MAGIC = b"KZ5SFX" + struct.pack("<I", 110798)
+WIN64_PACK = os.path.join(zelto.BUILD, "win64", "zelto-pack.exe")
 
 
 def config_block(image):
@@ -84,6 +86,15 @@ class ProjectFile(unittest.TestCase):
         done = self.pack("--project", os.path.join(exported, "first.ini"), self.dist, "-o", again, cwd="/")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(config_block(read(again)), config_block(read(first)))
+
+        # zelto-pack.exe packs the same block from them.
+        if os.path.exists(WIN64_PACK):
+            on_windows = os.path.join(self.work, "windows.exe")
+            done = zelto.run_wine([WIN64_PACK, "--stub", zelto.windows_path(zelto.STUB), "--project",
+                                   zelto.windows_path(os.path.join(exported, "first.ini")),
+                                   zelto.windows_path(self.dist), "-o", zelto.windows_path(on_windows)])
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(config_block(read(on_windows)), config_block(read(first)))
 
         # zelto-unpack.exe writes the same two files.
         if os.path.exists(zelto.UNPACK_EXE):

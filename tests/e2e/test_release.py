@@ -3,7 +3,8 @@ there without the build tree (a private mount namespace hides it and the
 source's lang/): the Linux tools pack and list, a CMake project of the
 test's own packs a folder with find_package(Zelto) and zelto_add_sfx and
 the staged install tree with cpack -G External, and both executables
-extract under wine; zelto-pack.exe from the Windows zip packs under wine."""
+extract under wine; zelto-pack.exe from the Windows zip packs under wine
+and its zelto-unpack.exe lists what it packed."""
 import os
 import shutil
 import subprocess
@@ -141,6 +142,9 @@ class Release(unittest.TestCase):
                                zelto.windows_path(dest), zelto.windows_path(os.path.join(root, "payload")),
                                "-o", zelto.windows_path(exe)])
         self.assertEqual(done.returncode, 0, done.stderr)
+        done = zelto.run_wine([os.path.join(prefix, "bin", "zelto-unpack.exe"), "list", zelto.windows_path(exe)])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"sub\\hello.txt", done.stdout)
         self.extracts_under_wine(exe, dest)
 
 
