@@ -178,6 +178,27 @@ class ProjectFile(unittest.TestCase):
         self.assertIn(b"unusedValue1", done.stderr)
         self.assertIn("dest = C:\\x\n", read(os.path.join(folder, "foreign.ini")).decode())
 
+    def test_version_5_block_is_exported_in_utf8(self):
+        # A version-5 block: texts in the ANSI page, no option bits at the end.
+        exe = os.path.join(self.work, "old.exe")
+        done = self.pack("--dest", "C:\\x", "--no-checks", self.dist, "-o", exe)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        image = bytearray(read(exe))
+        at = image.index(BLOCK_MAGIC, SCAN_START)
+        struct.pack_into("<I", image, at + 10, 5)
+        (text_length,) = struct.unpack_from("<I", image, at + 14)
+        record = at + 18 + text_length
+        dest = image.index(b"C:\\x", record)
+        image[dest:dest + 4] = b"C:\\\xe9"  # é in Windows-1252
+        options = image.index(b"PK\x03\x04", record) - 4
+        del image[options:options + 4]
+        with open(exe, "wb") as f:
+            f.write(image)
+        folder = os.path.join(self.work, "exported")
+        done = self.export(exe, folder)
+        self.assertIn(b"the block is version 5, zelto-pack writes version 6", done.stderr)
+        self.assertIn("dest = C:\\é\n", read(os.path.join(folder, "old.ini")).decode("utf-8"))
+
     def test_executable_without_a_block(self):
         done = subprocess.run([zelto.UNPACK, "settings", zelto.STUB, "-o", os.path.join(self.work, "x")],
                               capture_output=True, text=True)
