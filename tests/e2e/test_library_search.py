@@ -68,11 +68,16 @@ class LibrarySearchTest(WithStartedProgram, unittest.TestCase):
         self.assertEqual(planted_libraries.markers(self.downloads), sorted(planted_libraries.NAMES), run.stderr)
 
     def test_an_unattended_run_loads_no_library_beyond_kernel32(self):
-        code, modules = self.run_traced(self.pack())
-        self.assertEqual(code, 0)
-        self.assertTrue(os.path.isfile(os.path.join(self.downloads, "readme.txt")))
-        self.assertEqual(sorted(planted_libraries.base_name(m) for m in modules), ["kernel32", "kernelbase"])
-        planted_libraries.assert_from_the_system(self, modules, self.downloads)
+        # Into the temporary folder (a placeholder the kernel answers),
+        # removed again afterwards, and into its own folder.
+        temporary = "%Temp%\\zelto-library-search-" + uuid.uuid4().hex
+        for options in (("--dest", temporary, "--cleanup"), ()):
+            with self.subTest(options=options):
+                code, modules = self.run_traced(self.pack(*options))
+                self.assertEqual(code, 0)
+                self.assertEqual(os.path.isfile(os.path.join(self.downloads, "readme.txt")), not options)
+                self.assertEqual(sorted(planted_libraries.base_name(m) for m in modules), ["kernel32", "kernelbase"])
+                planted_libraries.assert_from_the_system(self, modules, self.downloads)
 
     def test_an_unattended_run_that_starts_a_program_loads_the_shell_from_the_system(self):
         # A placeholder destination (the shell's folder lookup) and a program
