@@ -10,6 +10,10 @@ same tree (or, for a test run, succeeds):
              stub of the baseline commit (--baseline, see bench/run-all)
   large      one large entry: the stub against zelto-unpack.exe under wine
   aes        many small AES-256 entries: zelto-unpack test against 7z t
+  start      an unattended run of one small file, the stub's own start: the
+             stub against a win32 program that does nothing and imports
+             kernel32 alone (idle_program_win32.cpp, wine's floor) and
+             against the baseline stub, each the best of ten times the rounds
 
 Prints each engine's best time, then one line per ratio in the form the
 benchmarks use (bench/README.md):
@@ -19,7 +23,7 @@ benchmarks use (bench/README.md):
 ratio = the peer's time / ours (above 1: ours is faster).
 
 usage: bench/extract_race.py [--build DIR] [--rounds N] [--size MiB]
-                             [--baseline DIR] [--only corpus,small,large,aes]
+                             [--baseline DIR] [--only corpus,small,large,aes,start]
 """
 import argparse
 import os
@@ -109,7 +113,8 @@ class Race:
     def run(self, name, command, out, env=None, rounds=None):
         expected = extract_corpus.tree_snapshot(self.payload) if self.payload else None
         first = run_once(command, out, env)
-        if expected is not None and extract_corpus.tree_snapshot(out) != expected:
+        # An engine without an output folder writes nothing to check.
+        if expected is not None and out is not None and extract_corpus.tree_snapshot(out) != expected:
             sys.exit("%s: %s did not reproduce the payload" % (self.label, name))
         times = [first] + [run_once(command, out, env) for _ in range((rounds or self.rounds) - 1)]
         self.best[name] = min(times)
@@ -277,7 +282,32 @@ def race_aes(tools, work, args):
     race.ratio("zelto-unpack test vs 7z t, 10,000 AES-256 entries", "zelto-unpack test", "7z t", "0.67")
 
 
-RACES = {"corpus": race_corpus, "small": race_small, "large": race_large, "aes": race_aes}
+def race_start(tools, work, args):
+    payload = os.path.join(work, "start")
+    os.makedirs(payload)
+    with open(os.path.join(payload, "readme.txt"), "wb") as f:
+        f.write(b"hello\r\n")
+    archive = zip_folder(payload, os.path.join(work, "start.zip"), "-6")
+    idle = os.path.join(work, "idle.exe")
+    subprocess.run(["i686-w64-mingw32-g++", "-O2", "-nostartfiles", "-nodefaultlibs", "-Wl,-e,_IdleStart@0",
+                    "-o", idle, os.path.join(HERE, "idle_program_win32.cpp"), "-lkernel32"],
+                   check=True, capture_output=True)
+    out = os.path.join(work, "out")
+    # A start takes tens of milliseconds: many rounds, the best counts.
+    rounds = 10 * args.rounds
+    race = Race("start, one small file", payload, rounds)
+    race.run("stub", [WINE_RUN, tools.packed(archive, out, os.path.join(work, "start.exe"))], out, wine_env())
+    race.run("program doing nothing", [WINE_RUN, idle], None, wine_env())
+    if tools.baseline:
+        old = tools.packed(archive, out, os.path.join(work, "start-baseline.exe"),
+                           os.path.join(tools.baseline, "zelto-pack"), os.path.join(tools.baseline, "zelto-stub.exe"))
+        race.run("baseline stub", [WINE_RUN, old], out, wine_env())
+    race.report()
+    race.ratio("stub start vs a program doing nothing (wine)", "stub", "program doing nothing", "-")
+    race.ratio("stub start vs baseline stub (wine)", "stub", "baseline stub", "-")
+
+
+RACES = {"corpus": race_corpus, "small": race_small, "large": race_large, "aes": race_aes, "start": race_start}
 
 
 def main():
