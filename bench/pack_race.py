@@ -34,17 +34,12 @@ sys.path.insert(0, HERE)
 from extract_race import make_corpus  # noqa: E402
 
 
-def best_time(command, cwd, output, rounds, check):
-    best = None
-    for _ in range(rounds):
-        if os.path.exists(output):
-            os.unlink(output)
-        started = time.perf_counter()
-        subprocess.run(command, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
-        took = time.perf_counter() - started
-        best = took if best is None else min(best, took)
-    subprocess.run(check + [output], check=True, stdout=subprocess.DEVNULL)
-    return best, os.path.getsize(output)
+def timed(command, cwd, output):
+    if os.path.exists(output):
+        os.unlink(output)
+    started = time.perf_counter()
+    subprocess.run(command, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - started
 
 
 def main():
@@ -80,10 +75,17 @@ def main():
         results = {}
         print("corpus: %.1f MiB in %s, %d cores" % (total / 2 ** 20, corpus, os.cpu_count()))
         print("%-20s %10s %14s" % ("packer", "seconds", "bytes"))
+        # Rounds interleaved, so that a busy moment of the machine does not
+        # fall on one racer alone; the first round also warms the page cache.
+        best = {}
+        for _ in range(args.rounds):
+            for label, command, output, _check in racers:
+                took = timed(command, corpus, output)
+                best[label] = min(best.get(label, took), took)
         for label, command, output, check in racers:
-            seconds, size = best_time(command, corpus, output, args.rounds, check)
-            results[label] = (seconds, size)
-            print("%-20s %10.3f %14d" % (label, seconds, size))
+            subprocess.run(check + [output], check=True, stdout=subprocess.DEVNULL)
+            results[label] = (best[label], os.path.getsize(output))
+            print("%-20s %10.3f %14d" % (label, best[label], results[label][1]))
         ours_time, ours_size = results["zelto-pack -6"]
         if args.baseline_pack:
             print("RATIO\tpack time vs the baseline zelto-pack\t%.2f\t>=1" % (results["baseline -6"][0] / ours_time))

@@ -29,6 +29,7 @@
 
 #include "extract/crc32.h"
 #include "tools/console/console_text.h"
+#include "tools/pack/compressibility_probe.h"
 #include "tools/pack/crc32_combine.h"
 #include "tools/pack/deflate_pieces.h"
 #include "tools/pack/entry_encryption.h"
@@ -147,8 +148,12 @@ public:
 private:
     struct Worker {
         libdeflate_compressor* compressor = nullptr;
+        libdeflate_compressor* probe = nullptr;  // level 1, for the slow encoders' probe
         Bytes input;
-        ~Worker() { libdeflate_free_compressor(compressor); }
+        ~Worker() {
+            libdeflate_free_compressor(compressor);
+            libdeflate_free_compressor(probe);
+        }
     };
 
     void PlanJobs();
@@ -157,6 +162,7 @@ private:
     std::string WholeJob(std::size_t j, const ZipItem& item, Worker* worker);
     std::string PieceJob(std::size_t j, const Job& job, const ZipItem& item, Worker* worker);
     std::string StreamJob(std::size_t j, const Job& job, const ZipItem& item, Worker* worker);
+    std::string StoredStream(std::size_t j, const Job& job, const ZipItem& item, Worker* worker);
     std::unique_ptr<StreamEncoder> NewEncoder(std::uint64_t fileSize) const;
     std::uint64_t EncoderMemory(std::uint64_t fileSize) const;
     bool Reserve(std::size_t j, std::uint64_t memory);
@@ -286,6 +292,10 @@ std::string Pipeline::RunJob(std::size_t j, Worker* worker) {
         worker->compressor = libdeflate_alloc_compressor(level_);
         if (worker->compressor == nullptr) return "out of memory";
     }
+    if (Streams(options_.method) && worker->probe == nullptr && !item.folder) {
+        worker->probe = libdeflate_alloc_compressor(1);
+        if (worker->probe == nullptr) return "out of memory";
+    }
     if (job.whole) return WholeJob(j, item, worker);
     if (Streams(options_.method)) return StreamJob(j, job, item, worker);
     return PieceJob(j, job, item, worker);
@@ -309,6 +319,8 @@ std::string Pipeline::WholeJob(std::size_t j, const ZipItem& item, Worker* worke
         method = pack::ZIP_METHOD_STORE;
     } else if (options_.method == ZipMethod::Deflate) {
         if (!DeflatePiece(worker->compressor, raw.data(), raw.size(), true, &data)) return "cannot compress " + item.name;
+    } else if (Streams(options_.method) && LooksIncompressible(worker->probe, raw)) {
+        method = pack::ZIP_METHOD_STORE;
     } else if (Streams(options_.method)) {
         const std::uint64_t memory = EncoderMemory(item.size);
         if (!Reserve(j, memory)) return "";
@@ -353,11 +365,38 @@ std::string Pipeline::PieceJob(std::size_t j, const Job& job, const ZipItem& ite
         data = raw;
     }
     Push(j, std::move(data));
-    Finish(j, "", crc, 0);
+    Finish(j, "", crc, MethodCode(options_.method));
     return "";
 }
 
+// Stored pieces of a file the probe found not worth encoding.
+std::string Pipeline::StoredStream(std::size_t j, const Job& job, const ZipItem& item, Worker* worker) {
+    SourceFile in;
+    std::string problem = in.Open(item, 0);
+    std::uint32_t crc = CRC32_START;
+    for (std::uint64_t at = 0; problem.empty() && at < job.length;) {
+        const std::size_t size = static_cast<std::size_t>(job.length - at < PIECE_SIZE ? job.length - at : PIECE_SIZE);
+        at += size;
+        problem = in.Read(size, at == job.length, &worker->input);
+        if (!problem.empty()) break;
+        crc = CrcUpdate(crc, worker->input.data(), size);
+        Push(j, worker->input);
+    }
+    if (problem.empty()) Finish(j, "", ~crc, pack::ZIP_METHOD_STORE);
+    return problem;
+}
+
 std::string Pipeline::StreamJob(std::size_t j, const Job& job, const ZipItem& item, Worker* worker) {
+    Bytes samples;
+    for (const auto& sample : ProbeSamples(item.size)) {
+        SourceFile in;
+        Bytes piece;
+        std::string problem = in.Open(item, sample.first);
+        if (problem.empty()) problem = in.Read(sample.second, false, &piece);
+        if (!problem.empty()) return problem;
+        samples.insert(samples.end(), piece.begin(), piece.end());
+    }
+    if (LooksIncompressible(worker->probe, samples)) return StoredStream(j, job, item, worker);
     const std::uint64_t memory = EncoderMemory(item.size);
     if (!Reserve(j, memory)) return "";
     std::unique_ptr<StreamEncoder> encoder = NewEncoder(item.size);
@@ -383,7 +422,7 @@ std::string Pipeline::StreamJob(std::size_t j, const Job& job, const ZipItem& it
     }
     encoder.reset();
     Release(memory);
-    if (problem.empty()) Finish(j, "", ~crc, 0);
+    if (problem.empty()) Finish(j, "", ~crc, MethodCode(options_.method));
     return problem;
 }
 
@@ -499,6 +538,7 @@ std::string Pipeline::WriteJob(std::size_t j) {
         entryCrc_ = job.first ? slot.crc : Crc32Combine(entryCrc_, slot.crc, job.length);
         if (!job.last) return "";
         if (entry_.traditionalEncryption && entryCrc_ != expectedCrc_) return ChangedProblem(item);
+        if (slot.method == pack::ZIP_METHOD_STORE) entry_.method = pack::ZIP_METHOD_STORE;  // stored as read
         if (entry_.method != pack::ZIP_METHOD_STORE && dataBytes_ >= item.size) {
             std::string problem = RewriteStored(item, dataStart_);
             if (!problem.empty()) return problem;
