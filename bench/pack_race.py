@@ -2,7 +2,8 @@
 """Times packing the bench corpus (the one bench/extract_race.py extracts:
 programs, text, noise, small files) in one run, best of N rounds each,
 with the output sizes: zelto-pack at level 6 against `zip -r -6`, `7z a
--tzip` and (with --baseline-pack) an earlier zelto-pack; zelto-pack with
+-tzip` and (with --baseline-pack) an earlier zelto-pack, and zelto-pack.exe (build/win64) under wine at level
+6 against native `zip -r -6`; zelto-pack with
 --password (AES-256) against itself without; zelto-pack --method lzma
 --level 9 against `7z a -tzip -mm=LZMA -mx=9`. zelto-pack's output
 includes the stub; each output is checked (`unzip -tq`, or `7z t` for
@@ -44,13 +45,15 @@ def timed(command, cwd, output):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="holds native/ and win32/")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="holds native/, win32/ and win64/")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--size", type=int, default=256, help="MiB of the corpus, about")
     parser.add_argument("--baseline-pack", help="an earlier zelto-pack to race (\"as fast as today's\")")
     args = parser.parse_args()
     pack = os.path.join(args.build, "native", "zelto-pack")
     stub = os.path.join(args.build, "win32", "zelto-stub.exe")
+    pack_exe = os.path.join(args.build, "win64", "zelto-pack.exe")
+    wine_run = os.path.join(ROOT, "scripts", "wine-run")
     work = tempfile.mkdtemp(prefix="zelto-pack-race-")
     try:
         corpus = make_corpus(os.path.join(work, "corpus"), args.size)
@@ -72,6 +75,10 @@ def main():
         if args.baseline_pack:
             racers.append(("baseline -6", [args.baseline_pack, "--stub", stub, "--level", "6", corpus, "-o",
                                            out("b.exe")], out("b.exe"), unzip_t))
+        if os.path.exists(pack_exe):
+            # wine's own start (a prefix already up) is part of the time, as a user would see it.
+            racers.append(("zelto-pack.exe -6 wine", [wine_run, pack_exe, "--stub", stub, "--level", "6", corpus,
+                                                       "-o", out("w.exe")], out("w.exe"), unzip_t))
         results = {}
         print("corpus: %.1f MiB in %s, %d cores" % (total / 2 ** 20, corpus, os.cpu_count()))
         print("%-20s %10s %14s" % ("packer", "seconds", "bytes"))
@@ -93,6 +100,9 @@ def main():
         print("RATIO\tpack time vs 7z a -tzip\t%.2f\t>1" % (results["7z a -tzip"][0] / ours_time))
         print("RATIO\tpack size vs zip -r -6\t%.4f\t>=1" % (results["zip -r -6"][1] / ours_size))
         print("RATIO\tpack time with AES-256 / without\t%.2f\t<=1.2" % (results["zelto-pack -6 AES"][0] / ours_time))
+        if "zelto-pack.exe -6 wine" in results:
+            print("RATIO\tzelto-pack.exe under wine: pack time vs zip -r -6\t%.2f\t>=2" %
+                  (results["zip -r -6"][0] / results["zelto-pack.exe -6 wine"][0]))
         lzma_time, lzma_size = results["zelto-pack lzma -9"]
         print("RATIO\tLZMA -9 pack time vs 7z -mm=LZMA -mx=9\t%.2f\t>=4" % (results["7z LZMA -mx=9"][0] / lzma_time))
         print("RATIO\tLZMA -9 pack size vs 7z -mm=LZMA -mx=9\t%.4f\t>=0.98" % (results["7z LZMA -mx=9"][1] / lzma_size))
