@@ -14,6 +14,7 @@
 #include "paths/host_path.h"
 #include "paths/path_utils.h"
 #include "startup/result_codes.h"
+#include "tools/pack/host_files.h"
 #include "tools/unpack/commands.h"
 #include "tools/unpack/console_prompts.h"
 #include "tools/unpack/engine_path.h"
@@ -194,7 +195,7 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
                 std::memset(value, 'x', std::strlen(value));
             }
         } else if (std::strcmp(arg, "--password-file") == 0) {
-            std::FILE* file = std::fopen(argv[++i], "rb");
+            std::FILE* file = OpenHostFile(argv[++i], "rb");  // UTF-8, of any length
             if (file == nullptr) {
                 PrintTo(stderr, "zelto-unpack: cannot read the password file %s\n", argv[i]);
                 return EXIT_USAGE;
