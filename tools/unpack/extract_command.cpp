@@ -148,10 +148,10 @@ int OnAskForPassword(std::uint32_t, const char* previousAnswer, char* answer, co
     if (previousAnswer[0] != '\0' || display.passwordRequestsForEntry > 1) {
         PrintTo(stderr, "wrong password for %s\n", shownName);
     }
-    PrintTo(stderr, "password for %s: ", shownName);
-    std::fflush(stderr);
+    char prompt[ESCAPED_CAPACITY + 32];
+    std::snprintf(prompt, sizeof prompt, "password for %s: ", shownName);
     char typed[PATH_CAPACITY];
-    const bool gotLine = ReadInputLine(typed, sizeof typed, false);
+    const bool gotLine = ReadInputLine(typed, sizeof typed, false, prompt);
     const bool firstPrompt = display.passwordPrompts++ == 0;
     if (!gotLine || (typed[0] == '\0' && !firstPrompt)) return 0;
     CopyText(answer, PATH_CAPACITY, typed);

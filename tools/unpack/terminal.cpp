@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-bool ReadInputLine(char* out, std::size_t capacity, bool echo) {
+bool ReadInputLine(char* out, std::size_t capacity, bool echo, const char* prompt) {
     if (capacity == 0) return false;
     out[0] = '\0';
     const bool hidden = !echo && HideInputEcho();
+    if (prompt != nullptr) {
+        WriteTerminalText(stderr, prompt);
+        std::fflush(stderr);
+    }
     std::size_t used = 0;
     bool gotAny = false;
     bool ended = false;

@@ -14,8 +14,10 @@ bool OutputIsTerminal();
 
 // Reads one line from standard input into out (at most capacity - 1 bytes;
 // the rest of a longer line is read and dropped), without its line end.
-// False at the end of input. With echo false the typed text is not shown.
-bool ReadInputLine(char* out, std::size_t capacity, bool echo);
+// False at the end of input. With echo false the typed text is not shown,
+// and prompt (when given) is written to standard error only once echo is
+// off, so an answer typed at the sight of it never shows.
+bool ReadInputLine(char* out, std::size_t capacity, bool echo, const char* prompt = nullptr);
 
 // Platform parts behind ReadInputLine. HideInputEcho gives true when it
 // switched echo off, and only then is RestoreInputEcho called.
