@@ -15,7 +15,7 @@ import zlib
 
 import zelto
 
-PACK_EXE = os.path.join(zelto.BUILD, "win64", "zelto-pack.exe")
+PACK_EXE = zelto.PACK_EXE
 ICON = os.path.join(zelto.ROOT, "ui", "icons", "archive.ico")
 EPOCH = "1700000000"  # 2023-11-14
 # Past 260 characters below the packed folder alone, in components of

@@ -12,7 +12,7 @@ import zelto
 
 SCAN_START = 50000
 BLOCK_MAGIC = b"KZ5SFX" + struct.pack("<I", 110798)
-WIN64_PACK = os.path.join(zelto.BUILD, "win64", "zelto-pack.exe")
+WIN64_PACK = zelto.PACK_EXE
 
 
 def config_block(image):

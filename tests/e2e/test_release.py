@@ -15,7 +15,7 @@ import zipfile
 import zelto
 
 UNSHARE = shutil.which("unshare")
-WIN64_PACK = os.path.join(zelto.BUILD, "win64", "zelto-pack.exe")
+WIN64_PACK = zelto.PACK_EXE
 
 SAMPLE_CMAKE = """cmake_minimum_required(VERSION 3.20)
 project(zelto_sample VERSION 2.0 LANGUAGES NONE)

@@ -12,6 +12,7 @@ STUB = os.path.join(WIN32, "zelto-stub.exe")
 PACK = os.path.join(NATIVE, "zelto-pack")
 UNPACK = os.path.join(NATIVE, "zelto-unpack")
 UNPACK_EXE = os.path.join(WIN32, "zelto-unpack.exe")
+PACK_EXE = os.path.join(BUILD, "win64", "zelto-pack.exe")  # the Windows builder, 64-bit
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 
 
