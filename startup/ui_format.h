@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/password_limits.h"
 #include "extract/callbacks.h"
 #include "paths/bounded_text.h"
 
@@ -63,9 +64,9 @@ void CompleteMediumFolder(char* folder, std::size_t capacity, const char* firstF
 // Both volume numbers -1: the last volume is wanted (the other prompt text).
 bool AsksForLastVolume(std::int32_t volumeA, std::int32_t volumeB);
 
-// The engine's answer buffer for a password holds 250 bytes of the typed
-// text, so a longer password is passed on as its first 249 characters.
-constexpr std::size_t PASSWORD_ANSWER_CAPACITY = 250;
+// The dialog's answer for a password: the first PASSWORD_MAX_BYTES bytes of
+// the typed text in UTF-8, whole characters (crypto/password_limits.h).
+constexpr std::size_t PASSWORD_ANSWER_CAPACITY = PASSWORD_MAX_BYTES + 1;
 static_assert(PASSWORD_ANSWER_CAPACITY <= PATH_CAPACITY, "the engine's buffer holds the answer");
 void CopyPasswordAnswer(char* answer, const char* password);
 

@@ -23,15 +23,7 @@ bool OnCommand(HWND dialog, int id) {
     switch (id) {
         case IDOK: {
             const FieldPrompt* prompt = PromptOf(dialog);
-            if (prompt->answerInAnsiPage) {
-                wchar_t typed[PATH_CAPACITY] = L"";
-                GetDlgItemTextW(dialog, prompt->fieldId, typed, PATH_CAPACITY);
-                int n = WideCharToMultiByte(CP_ACP, 0, typed, -1, prompt->answer, PATH_CAPACITY, nullptr, nullptr);
-                if (n <= 0) prompt->answer[0] = '\0';
-                prompt->answer[PATH_CAPACITY - 1] = '\0';
-            } else {
-                GetItemText(dialog, prompt->fieldId, prompt->answer, PATH_CAPACITY);
-            }
+            GetItemText(dialog, prompt->fieldId, prompt->answer, PATH_CAPACITY);
             EndDialog(dialog, IDOK);
             return true;
         }

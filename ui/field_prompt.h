@@ -7,11 +7,8 @@
 struct FieldPrompt {
     int dialogId;
     int fieldId;
-    char* answer;              // PATH_CAPACITY bytes, written on OK only
+    char* answer;              // PATH_CAPACITY bytes of UTF-8, written on OK only
     void (*fillTexts)(HWND dialog);
-    // The answer in the ANSI page instead of UTF-8: a password's bytes are
-    // what the archive was encrypted with, as typed on that machine.
-    bool answerInAnsiPage;
 };
 
 // The id of the button that ended the dialog, or the platform's failure value.

@@ -19,7 +19,6 @@ void FillTexts(HWND dialog) {
 }  // namespace
 
 INT_PTR MediumDialog(HWND owner) {
-    const FieldPrompt prompt = {IDD_MEDIUM, IDC_MEDIUM_FOLDER, ThePromptState().mediumFolder,
-                                FillTexts, false};
+    const FieldPrompt prompt = {IDD_MEDIUM, IDC_MEDIUM_FOLDER, ThePromptState().mediumFolder, FillTexts};
     return RunFieldPrompt(owner, &prompt);
 }

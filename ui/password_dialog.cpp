@@ -24,7 +24,6 @@ void FillTexts(HWND dialog) {
 }  // namespace
 
 INT_PTR PasswordDialog(HWND owner) {
-    const FieldPrompt prompt = {IDD_PASSWORD, IDC_PASSWORD, ThePromptState().storedPassword,
-                                FillTexts, true};
+    const FieldPrompt prompt = {IDD_PASSWORD, IDC_PASSWORD, ThePromptState().storedPassword, FillTexts};
     return RunFieldPrompt(owner, &prompt);
 }

@@ -177,6 +177,44 @@ def labels():
     return found
 
 
+# Passwords beyond ASCII, and the writers that take them. Info-ZIP zip and
+# bsdtar encrypt with the bytes they are given (UTF-8 here); 7-Zip refuses
+# any password but plain ASCII for a ZIP archive, and Python's zipfile
+# writes no encryption, so neither makes one of these.
+NON_ASCII_PASSWORDS = {"latin": "Grüße, Ærø", "cyrillic": "пароль Ёж", "cjk": "密码パスワード"}
+NON_ASCII_CONTENT = b"behind a password beyond ASCII\n"
+
+
+def non_ascii_archive(maker, password):
+    """A one-file archive (n.txt) made by maker with password, made once."""
+    key = (maker, password)
+    if key not in Corpus.archives:
+        if Corpus.folder is None:
+            Corpus.folder = tempfile.mkdtemp(prefix="zelto-e2e-encryption-")
+        work = tempfile.mkdtemp(dir=Corpus.folder)
+        with open(os.path.join(work, "n.txt"), "wb") as f:
+            f.write(NON_ASCII_CONTENT)
+        out = os.path.join(work, "n." + ("exe" if maker.startswith("pack") else "zip"))
+        if maker == "infozip":
+            _run(["zip", "-q", "-X", "-P", password, out, "n.txt"], cwd=work)
+        elif maker.startswith("bsdtar-"):
+            _run(["bsdtar", "--format", "zip", "--options", "zip:encryption=" + maker[len("bsdtar-"):],
+                  "--passphrase", password, "-cf", out, "n.txt"], cwd=work)
+        else:
+            tree = os.path.join(work, "tree")
+            os.makedirs(tree)
+            shutil.copy(os.path.join(work, "n.txt"), tree)
+            _run([zelto.PACK, "--stub", corpus.stub_path(), "--password", password,
+                  "--encryption", maker[len("pack-"):], tree, "-o", out])
+        Corpus.archives[key] = out
+    return Corpus.archives[key]
+
+
+def non_ascii_makers():
+    makers = ["infozip", "bsdtar-aes256", "bsdtar-traditional"]
+    return makers + (["pack-aes256", "pack-zipcrypto"] if have_pack() else [])
+
+
 def tree_matches(test, out):
     for name in corpus.TREE_FILES:
         path = os.path.join(out, *name.split("/"))
@@ -212,6 +250,17 @@ class Runs:
                 self.check_quiet_about_password(proc)
                 proc = self.unpack(["test", "--password", PASSWORD, self.path(archive)])
                 self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
+
+    def test_passwords_beyond_ascii_as_the_peers_write_them(self):
+        for maker in non_ascii_makers():
+            for script, password in NON_ASCII_PASSWORDS.items():
+                with self.subTest(maker=maker, script=script):
+                    archive = non_ascii_archive(maker, password)
+                    out = os.path.join(zelto.temp_dir(self), "out")
+                    proc = self.extract(archive, out, password)
+                    self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
+                    with open(os.path.join(out, "n.txt"), "rb") as f:
+                        self.assertEqual(f.read(), NON_ASCII_CONTENT)
 
     def test_wrong_or_missing_password(self):
         for label in self.labels():
@@ -342,6 +391,49 @@ def wrong_password(archive, stem=b"wrong"):
         if header_refuses(archive, candidate):
             return candidate
     return stem + b"0"
+
+
+@unittest.skipUnless(have_native() and have_pack(), "zelto-pack or zelto-unpack not built")
+class BuilderPasswords(unittest.TestCase):
+    """zelto-pack encrypts with a password's UTF-8 bytes, from the command
+    line or from a file in UTF-8 or Windows-1252, and refuses one longer than
+    the stub's password prompt takes."""
+
+    def pack(self, folder, *password_args):
+        tree = os.path.join(folder, "tree")
+        os.makedirs(tree, exist_ok=True)
+        with open(os.path.join(tree, "n.txt"), "wb") as f:
+            f.write(NON_ASCII_CONTENT)
+        out = os.path.join(folder, "out.exe")
+        proc = subprocess.run([zelto.PACK, "--stub", corpus.stub_path(), "--encryption", "zipcrypto",
+                               *password_args, tree, "-o", out], capture_output=True, timeout=TIMEOUT)
+        return proc, out
+
+    def test_the_bytes_are_utf8_whatever_the_source(self):
+        folder = zelto.temp_dir(self)
+        password = NON_ASCII_PASSWORDS["latin"]
+        password_file = os.path.join(folder, "password.txt")
+        with open(password_file, "wb") as f:
+            f.write(password.encode("cp1252") + b"\n")
+        for source, args in (("argument", ["--password", password]),
+                             ("Windows-1252 file", ["--password-file", password_file])):
+            with self.subTest(source=source):
+                proc, out = self.pack(os.path.join(folder, source.replace(" ", "-")), *args)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                with zipfile.ZipFile(out) as z:
+                    self.assertEqual(z.read("n.txt", pwd=password.encode("utf-8")), NON_ASCII_CONTENT)
+
+    def test_a_password_longer_than_the_prompt_takes_is_refused(self):
+        folder = zelto.temp_dir(self)
+        longest = "é" * 124 + "a"  # 249 bytes of UTF-8, 125 characters
+        proc, out = self.pack(os.path.join(folder, "longest"), "--password", longest)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        proc, out = self.pack(os.path.join(folder, "longer"), "--password", longest + "b")
+        self.assertEqual(proc.returncode, 2)
+        lines = proc.stderr.decode().strip().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("250 bytes", lines[0])
+        self.assertFalse(os.path.exists(out))
 
 
 @unittest.skipUnless(have_native(), "native zelto-unpack not built")

@@ -227,9 +227,9 @@ class Driver:
 class Stub:
     """A packed executable running under wine on the display."""
 
-    def __init__(self, test_case, exe, cwd=None):
+    def __init__(self, test_case, exe, cwd=None, env=None):
         self.test = test_case
-        self.proc = subprocess.Popen([zelto.WINE_RUN, exe], env=gui_env(), cwd=cwd or os.path.dirname(exe),
+        self.proc = subprocess.Popen([zelto.WINE_RUN, exe], env=gui_env(env), cwd=cwd or os.path.dirname(exe),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         test_case.addCleanup(self.kill)
 

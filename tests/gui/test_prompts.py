@@ -7,6 +7,7 @@ typed. Prompts of the unattended run are owned by no window; its exit codes
 both need someone to answer a prompt."""
 import os
 import shutil
+import subprocess
 import time
 import unittest
 import zipfile
@@ -241,6 +242,51 @@ class PromptTest(gui.GuiTest, unittest.TestCase):
         d.click(prompt, IDOK)
         self.assertEqual(stub.exit_code(), 0)
         self.assertEqual(self.read(os.path.join(out, "y.txt")), b"secret y")
+
+    def test_passwords_beyond_ascii_typed_under_russian_and_japanese_locales(self):
+        # The dialog answers with the typed text's UTF-8 bytes, which the
+        # peers (Info-ZIP zip, bsdtar) and zelto-pack encrypt with, whatever
+        # the machine's ANSI page (1251 and 932 here).
+        passwords = {"latin": "Grüße, Ærø", "cyrillic": "пароль Ёж", "cjk": "密码パスワード"}
+        rows = (
+            ("ru_RU.UTF-8", "infozip", "cyrillic"), ("ru_RU.UTF-8", "bsdtar-aes256", "latin"),
+            ("ru_RU.UTF-8", "pack-zipcrypto", "cjk"), ("ja_JP.UTF-8", "infozip", "cjk"),
+            ("ja_JP.UTF-8", "bsdtar-traditional", "cyrillic"), ("ja_JP.UTF-8", "pack-aes256", "latin"),
+        )
+        texts = gui.read_texts("en")
+        for locale, maker, script in rows:
+            with self.subTest(locale=locale, maker=maker, script=script):
+                password = passwords[script]
+                work = os.path.join(self.dir, "%s-%s-%s" % (locale[:2], maker, script))
+                out = os.path.join(work, "out")
+                os.makedirs(work)
+                with open(os.path.join(work, "n.txt"), "wb") as f:
+                    f.write(b"behind " + script.encode())
+                archive = os.path.join(work, "n.zip")
+                if maker == "infozip":
+                    subprocess.run(["zip", "-q", "-X", "-P", password, archive, "n.txt"], cwd=work, check=True)
+                elif maker.startswith("bsdtar-"):
+                    subprocess.run(["bsdtar", "--format", "zip", "--options",
+                                    "zip:encryption=" + maker[len("bsdtar-"):], "--passphrase", password,
+                                    "-cf", archive, "n.txt"], cwd=work, check=True)
+                exe = os.path.join(work, "n.exe")
+                options = ["--stub", gui.zelto.STUB, "--unattended", "--dest", gui.zelto.windows_path(out)]
+                if maker.startswith("pack-"):
+                    tree = os.path.join(work, "tree")
+                    os.makedirs(tree)
+                    shutil.copy(os.path.join(work, "n.txt"), tree)
+                    gui.pack(self, tree, exe, *options, "--password", password,
+                             "--encryption", maker[len("pack-"):])
+                else:
+                    gui.pack(self, archive, exe, *options)
+                stub = gui.Stub(self, exe, env={"LANG": locale, "LC_ALL": locale})
+                prompt = self.driver.wait(texts[23])
+                self.driver.set_text(prompt, PASSWORD, password)
+                if script == "cjk":
+                    self.driver.screenshot(prompt, "password-" + locale[:2] + "-" + script)
+                self.driver.click(prompt, IDOK)
+                self.assertEqual(stub.exit_code(), 0)
+                self.assertEqual(self.read(os.path.join(out, "n.txt")), b"behind " + script.encode())
 
     def test_unattended_cancelled_password_prompt_ends_with_9(self):
         texts = gui.read_texts("en")

@@ -9,9 +9,9 @@
 #include "archive/code_page.h"
 #include "startup/text_numbers.h"
 #include "tools/console/console_text.h"
-#include "tools/pack/ansi_text.h"
 #include "tools/pack/archive_survey.h"
 #include "tools/pack/host_files.h"
+#include "tools/pack/input_text.h"
 #include "tools/pack/language_check.h"
 #include "tools/pack/language_edit.h"
 #include "tools/pack/offset_shift.h"
@@ -74,18 +74,6 @@ std::string LanguagePath(const std::string& given) {
     if (!IsInstalledLanguage(given)) return given;
     std::string file = given + ".ini";
     return FirstExisting({InFolder(InstalledData(), {"lang", file.c_str()}), InFolder(HostToolFolder(), {"lang", file.c_str()})});
-}
-
-// The block's texts are UTF-8. Text that is not valid UTF-8 is taken as
-// Windows-1252, as the builder's texts were before, and converted.
-std::string AsUtf8(const std::string& text) {
-    std::string checked(text.size() + 1, '\0');
-    CopyValidUtf8(text.data(), text.size(), &checked[0], checked.size());
-    if (std::strcmp(checked.c_str(), text.c_str()) == 0 && text.find('\0') == std::string::npos) return text;
-    std::string converted(text.size() * 3 + 1, '\0');
-    Windows1252ToUtf8(text.data(), text.size(), &converted[0], converted.size());
-    converted.resize(std::strlen(converted.c_str()));
-    return converted;
 }
 
 std::size_t CountCharacters(const std::string& text) {
@@ -197,13 +185,9 @@ bool ReadPassword(PackRequest* r, Refusal* refusal) {
         line = r->passwordSource;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) {
-        *refusal = BadInput("the password is empty");
-        return false;
-    }
-    std::string problem;
-    if (!ToWindows1252(line, &r->zip.password, &problem)) {
-        *refusal = BadInput("the password holds a character with no Windows-1252 form");
+    std::string problem = PasswordBytes(line, &r->zip.password);
+    if (!problem.empty()) {
+        *refusal = BadInput(problem);
         return false;
     }
     return true;

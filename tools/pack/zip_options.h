@@ -11,7 +11,7 @@ struct ZipOptions {
     ZipMethod method = ZipMethod::Deflate;
     int level = -1;  // the method's library level; -1: its default
     ZipEncryption encryption = ZipEncryption::None;
-    std::string password;  // Windows-1252 bytes, as the stub's user types them
+    std::string password;  // the bytes to encrypt with, UTF-8 (input_text.h: PasswordBytes)
 };
 
 // The levels each method's library knows, and the one it takes by default.
