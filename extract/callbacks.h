@@ -8,7 +8,7 @@
 
 // 1: go on; anything else cancels (RC_ABORTED).
 using FileStartingFn = int (*)(std::uint32_t user, const char* name, const char* targetPath);
-// Non-zero: a password stands in answer (272 bytes); 0: cancelled.
+// Non-zero: a password stands in answer (PATH_CAPACITY bytes); 0: cancelled.
 using AskForPasswordFn = int (*)(std::uint32_t user, const char* previousAnswer, char* answer,
                                  const char* name);
 // 1: go on; anything else cancels.
@@ -19,7 +19,7 @@ using FileProgressFn = int (*)(std::uint32_t user, std::uint32_t percent, std::u
 enum class ReplaceAnswer : int { REPLACE = 0, SKIP = 1, CANCEL = 2 };
 using ConfirmOverwriteFn = ReplaceAnswer (*)(std::uint32_t user, const FileInfo* existing,
                                              const FileInfo* entry);
-// buffer holds 272 bytes; volumeA and volumeB are the volume number plus one, or -1
+// buffer holds PATH_CAPACITY bytes; volumeA and volumeB are the volume number plus one, or -1
 // for the last volume. 1: the buffer holds a folder; anything else cancels.
 using AskForVolumeFn = int (*)(std::uint32_t user, char* buffer, std::uint32_t zero,
                                std::int32_t volumeA, std::int32_t volumeB);

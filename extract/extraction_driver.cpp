@@ -70,11 +70,6 @@ void ReleaseEngine(ArchiveContext* archive) {
     archive->inflateState.Attach(nullptr);
 }
 
-void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath) {
-    KnownFolder known = {};
-    CreateFolderEntry(archive, entry, targetPath, &known);
-}
-
 void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
                        KnownFolder* known) {
     if (archive->testOnly) return;

@@ -10,7 +10,7 @@ bool PrepareEngine(ArchiveContext* archive);
 void ReleaseEngine(ArchiveContext* archive);
 void ExtractEntries(ArchiveContext* archive, const PatternList* include, const PatternList* exclude,
                     const void* filter);
-void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath);
-// The same within a run: known is the run's last folder known to exist.
+// Creates a folder entry's folder (nothing in a test run); known is the
+// run's last folder known to exist.
 void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const char* targetPath,
                        KnownFolder* known);

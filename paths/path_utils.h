@@ -16,7 +16,7 @@ void UpperCase(char* text);
 // one whole character at a time.
 bool SamePathIgnoringCase(const char* a, const char* b);
 bool WildcardMatch(const char* name, const char* pattern);
-// Gives path, or nullptr when the path has 271 characters or more.
+// Gives path, or nullptr when the path has PATH_CAPACITY - 1 bytes or more.
 char* AppendSeparator(char* path);
 char* StripSeparator(char* path);
 // The last '.' in the path, or nullptr.

@@ -4,8 +4,8 @@
 #pragma once
 #include "startup/result_codes.h"
 
-// Extracts the whole archive of TheRunState().ownPath into destination (at
-// most 271 characters; a trailing backslash makes no difference), with
+// Extracts the whole archive of TheRunState().ownPath into destination (a
+// path of PATH_CAPACITY bytes; a trailing backslash makes no difference), with
 // folder paths kept and every existing file put to the replace question.
 // Gives the run's ResultCode, 0 on success. The archive is closed on return,
 // also when it could not be opened.

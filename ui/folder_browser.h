@@ -5,7 +5,7 @@
 #include <cstddef>
 
 // Shows the folder browser owned by owner with title, starting at path
-// (272 bytes). True and the chosen folder in path on OK; false and path
+// (PATH_CAPACITY bytes). True and the chosen folder in path on OK; false and path
 // unchanged on Cancel.
 bool BrowseForFolder(HWND owner, char* path, const char* title);
 

@@ -8,9 +8,9 @@
 
 #include "archive/file_access.h"
 
-// OK stores the typed text (at most 271 characters) in storedPassword.
+// OK stores the typed text in UTF-8 (what fits in PATH_CAPACITY bytes) in storedPassword.
 INT_PTR PasswordDialog(HWND owner);
-// OK reads the folder field (at most 271 characters) into mediumFolder.
+// OK reads the folder field in UTF-8 (what fits in PATH_CAPACITY bytes) into mediumFolder.
 INT_PTR MediumDialog(HWND owner);
 // Shows existingFileInfo against newFileInfo; ends with 1, 7, 2 or 1108.
 INT_PTR ReplaceDialog(HWND owner);

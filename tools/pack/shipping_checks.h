@@ -11,5 +11,5 @@
 std::string UnknownPlaceholder(const std::string& destination);
 
 // Gives the empty text, or the problem as one sentence naming the entry.
-// settings holds the texts as the block will (Windows-1252).
+// settings holds the texts as the block will (UTF-8).
 std::string ShippingProblem(const ArchiveSurvey& survey, const pack::PackSettings& settings);

@@ -7,7 +7,7 @@
 
 // AskForVolume on the terminal: names the volume looked for (volume + 1, or
 // -1 for the last one) and the path in buffer, and reads a folder into
-// buffer (272 bytes, engine form). 1 with a folder; 0 when the user enters
+// buffer (PATH_CAPACITY bytes, engine form). 1 with a folder; 0 when the user enters
 // an empty line or the input ends. Install it only when standard input is a
 // terminal.
 int ConsoleAskForVolume(std::uint32_t user, char* buffer, std::uint32_t zero, std::int32_t volume,
