@@ -9,9 +9,7 @@ file(GLOB ZELTO_UI_RESOURCE_FILES CONFIGURE_DEPENDS
 set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/zelto.rc PROPERTIES
     OBJECT_DEPENDS "${ZELTO_UI_RESOURCE_FILES}")
 target_include_directories(zelto-stub PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(zelto-stub PRIVATE -Wall -Wextra -fno-exceptions -fno-rtti -fno-threadsafe-statics
-    -fno-asynchronous-unwind-tables -fno-unwind-tables -Os
-    -ffunction-sections)
+target_compile_options(zelto-stub PRIVATE -Os)
 # The map file shows what takes the space (scripts/stub-size sums it).
 # The stub has its own process entry (ui/stub_entry.cpp) instead of the C
 # runtime's start-up files.
@@ -22,7 +20,7 @@ target_compile_options(zelto-stub PRIVATE -Wall -Wextra -fno-exceptions -fno-rtt
 target_link_options(zelto-stub PRIVATE -s -Wl,--gc-sections -nostartfiles -nodefaultlibs -Wl,-e,_ZeltoStubStart@0
     -Wl,-Map=${CMAKE_BINARY_DIR}/zelto-stub.map)
 set_target_properties(zelto-stub PROPERTIES ZELTO_KERNEL32_ONLY ON)
-target_link_libraries(zelto-stub PRIVATE zelto_engine kernel32 gcc)
+target_link_libraries(zelto-stub PRIVATE zelto_stub_flags zelto_engine kernel32 gcc)
 # Without the compiler's own knowledge of these functions, which would turn
 # their loops back into calls of themselves.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/c_library_win32.cpp PROPERTIES
