@@ -392,21 +392,24 @@ std::uint32_t ReadTables(Decoder& d, Workspace& w, std::uint32_t* selectorCount)
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the move-to-front word is little-endian");
 
-// Move-to-front: the byte at position n goes to the front. The positions
-// below a word's width move by one shift of a word.
-inline std::uint8_t MoveToFront(std::uint8_t* order, std::uint32_t n) {
-    const std::uint8_t byte = order[n];
-    if (n < sizeof(BitWord)) {
-        BitWord word;
-        std::memcpy(&word, order, sizeof word);
-        // Little-endian: position k is byte k of the word. Bytes 0 to n
-        // take the shifted word (the byte at n drops out), the rest stay.
-        const BitWord moved = ~static_cast<BitWord>(0) >> (8 * (sizeof(BitWord) - 1 - n));
-        word = (((word << 8) | byte) & moved) | (word & ~moved);
-        std::memcpy(order, &word, sizeof word);
-    } else {
-        std::memmove(order + 1, order, n);
-        order[0] = byte;
+// Move-to-front over the order held in words (little-endian: position k is
+// byte k % W of word k / W): the byte at position n goes to the front and
+// the bytes before it move up by one. The word holding n takes its bytes
+// 0 to n % W shifted (the byte at n drops out) and keeps the rest; each
+// word below takes the top byte of the one below it. Shifts, not memmove:
+// the stub's memmove copies an overlap backwards a byte at a time.
+inline std::uint8_t MoveToFront(BitWord* order, std::uint32_t n) {
+    constexpr std::uint32_t WIDTH = sizeof(BitWord);
+    constexpr std::uint32_t TOP = WORD_BITS - 8;
+    const std::uint8_t byte = reinterpret_cast<const std::uint8_t*>(order)[n];
+    const std::uint32_t q = n / WIDTH;
+    const BitWord moved = ~static_cast<BitWord>(0) >> (8 * (WIDTH - 1 - n % WIDTH));
+    const BitWord word = order[q];
+    const BitWord carry = q == 0 ? byte : order[q - 1] >> TOP;
+    order[q] = (((word << 8) | carry) & moved) | (word & ~moved);
+    if (q != 0) {
+        for (std::uint32_t k = q - 1; k != 0; --k) order[k] = (order[k] << 8) | (order[k - 1] >> TOP);
+        order[0] = (order[0] << 8) | byte;
     }
     return byte;
 }
@@ -416,8 +419,9 @@ std::int32_t ReadSymbols(Decoder& d, Workspace& w, const Block& b, std::uint32_t
                          std::uint32_t selectors, std::uint32_t* frequency) {
     // The front of the order is the byte a run repeats; positions hold the
     // bytes themselves, the bytes in use in order at first.
-    alignas(8) std::uint8_t order[256 + sizeof(BitWord)] = {};
+    BitWord order[256 / sizeof(BitWord)] = {};
     std::memcpy(order, w.bytesInUse, alphabet - 2);
+    const std::uint8_t* front = reinterpret_cast<const std::uint8_t*>(order);
     const std::uint32_t endOfBlock = alphabet - 1;
     std::uint8_t* out = b.bytes;
     std::uint8_t* const limit = b.bytes + b.capacity;
@@ -437,8 +441,8 @@ std::int32_t ReadSymbols(Decoder& d, Workspace& w, const Block& b, std::uint32_t
             if (symbol == NO_SYMBOL) return -1;
             if (run != 0) {
                 if (run > static_cast<std::uint32_t>(limit - out)) return -1;
-                std::memset(out, order[0], run);
-                frequency[order[0]] += run;
+                std::memset(out, front[0], run);
+                frequency[front[0]] += run;
                 out += run;
                 run = 0;
                 weight = 1;
