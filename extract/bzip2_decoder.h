@@ -7,8 +7,6 @@
 
 #include "extract/codec_stream.h"
 
-constexpr std::uint32_t METHOD_BZIP2 = 12;
-
 enum class Bzip2Result {
     OK,         // every stream ended and checked; everything was handed on
     BAD_DATA,   // damaged or hostile data

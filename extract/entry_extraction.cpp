@@ -7,6 +7,7 @@
 
 #include "archive/archive_context.h"
 #include "crypto/decryption.h"
+#include "extract/bzip2_decoder.h"
 #include "extract/crc32.h"
 #include "extract/inflate.h"
 #include "extract/lzma_decoder.h"
@@ -123,6 +124,17 @@ void DecodeLzmaEntryData(ArchiveContext* archive, const EntryRecord* entry, std:
     }
 }
 
+void DecodeBzip2EntryData(ArchiveContext* archive, const EntryRecord* entry) {
+    CodecSource source = {nullptr, nullptr, RefillFromEntry, archive};
+    CodecSink sink = {DeliverDecoded, archive};
+    switch (DecodeBzip2(entry->uncompressedSize, &source, &sink)) {
+    case Bzip2Result::BAD_DATA: RecordFirstResult(archive, RC_BAD_DATA); break;
+    case Bzip2Result::NO_MEMORY: RecordFirstResult(archive, RC_NO_MEMORY); break;
+    case Bzip2Result::OK:
+    case Bzip2Result::STOPPED: break;  // a stop was recorded by the sink or the source
+    }
+}
+
 void CopyStored(ArchiveContext* archive) {
     EntryState& state = archive->entryState;
     std::uint64_t remaining = state.uncompressedSize;
@@ -216,7 +228,9 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
     case METHOD_LZMA:
         DecodeLzmaEntryData(archive, entry, flags);
         break;
-    // METHOD_BZIP2 (12) goes here.
+    case METHOD_BZIP2:
+        DecodeBzip2EntryData(archive, entry);
+        break;
     default:
         // Implode, shrink, reduce, PPMd, Zstandard and the rest: this engine
         // decodes none of them, and an empty file must not pass for the entry.

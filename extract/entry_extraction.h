@@ -24,6 +24,8 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
 void InflateEntryData(ArchiveContext* archive, std::uint32_t method);
 // Method 14 likewise; flags are the local header's (bit 1: an end marker).
 void DecodeLzmaEntryData(ArchiveContext* archive, const EntryRecord* entry, std::uint16_t flags);
+// Method 12 likewise.
+void DecodeBzip2EntryData(ArchiveContext* archive, const EntryRecord* entry);
 // Method 0, with the archive positioned at the entry's data.
 void CopyStored(ArchiveContext* archive);
 // False when the user cancelled; RC_ABORTED is then recorded.

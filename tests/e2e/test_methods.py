@@ -1,10 +1,11 @@
 """Compression methods beyond deflate, in archives made by real tools: 7-Zip's
-LZMA at several levels, Python's zipfile ZIP_LZMA, an archive mixing every
-method, and LZMA entries encrypted by 7-Zip (AES-256 and ZipCrypto). Each is
+LZMA at several levels and its BZip2, Python's zipfile ZIP_LZMA and
+ZIP_BZIP2, Info-ZIP's zip -Z bzip2, an archive mixing every method, and LZMA
+and bzip2 entries encrypted by 7-Zip (AES-256 and ZipCrypto). Each is
 extracted byte for byte natively by zelto-unpack, by zelto-unpack.exe under
-wine and by the stub under wine. Damaged LZMA entries end with exit code 4
-and leave no file of the entry; a dictionary the stub cannot hold ends with
-7; a bomb that declares 1 KiB stops there."""
+wine and by the stub under wine. Damaged LZMA and bzip2 entries end with
+exit code 4 and leave no file of the entry; a dictionary the stub cannot
+hold ends with 7; a bomb that declares 1 KiB stops there."""
 import os
 import shutil
 import struct
@@ -50,11 +51,18 @@ def seven_zip(tree, path, *options):
     return path
 
 
-def lzma_entry_zip(path, data, declared=None, patch=None, zip64_size=None):
-    """One LZMA entry made by Python's zipfile, its data changed by patch
-    (bytes -> bytes) and its declared size set to declared; with zip64_size
-    the central directory declares that size in a Zip64 block."""
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_LZMA) as z:
+def info_zip(tree, path, *options):
+    subprocess.run(["zip", "-q", "-r", "-X", *options, path, "."], cwd=tree, check=True, timeout=TIMEOUT)
+    return path
+
+
+def entry_zip(path, data, declared=None, patch=None, zip64_size=None, method=zipfile.ZIP_LZMA):
+    """One LZMA (or, with method, bzip2) entry made by Python's zipfile, its
+    data changed by patch (bytes -> bytes) and its declared size set to
+    declared; with zip64_size the central directory declares that size in a
+    Zip64 block."""
+    flags = 2 if method == zipfile.ZIP_LZMA else 0  # bit 1: LZMA's end marker
+    with zipfile.ZipFile(path, "w", method) as z:
         z.writestr("entry.bin", data)
     with open(path, "rb") as f:
         raw = bytearray(f.read())
@@ -67,12 +75,12 @@ def lzma_entry_zip(path, data, declared=None, patch=None, zip64_size=None):
     crc = zlib.crc32(data)
     size = len(data) if declared is None else declared
     name = b"entry.bin"
-    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 63, 2, 14, 0, 0x21, crc, len(body),
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 63, flags, method, 0, 0x21, crc, len(body),
                         size if zip64_size is None else 0xFFFFFFFF, len(name), 0) + name + body
     extra = b""
     if zip64_size is not None:
         extra = struct.pack("<HHQQQI", 1, 28, zip64_size, len(body), 0, 0)
-    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 63, 63, 2, 14, 0, 0x21, crc, len(body),
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 63, 63, flags, method, 0, 0x21, crc, len(body),
                           size if zip64_size is None else 0xFFFFFFFF, len(name), len(extra), 0, 0, 0, 0,
                           0) + name + extra
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0)
@@ -94,14 +102,18 @@ class Methods(unittest.TestCase):
         write_tree(tree)
         cls.archives = {
             "python ZIP_LZMA": python_zip(os.path.join(cls.work, "python-lzma.zip"), [zipfile.ZIP_LZMA]),
+            "python ZIP_BZIP2": python_zip(os.path.join(cls.work, "python-bzip2.zip"), [zipfile.ZIP_BZIP2]),
             "python, every method": python_zip(os.path.join(cls.work, "mixed.zip"),
-                                               [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_LZMA]),
+                                               [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_LZMA,
+                                                zipfile.ZIP_BZIP2]),
+            "zip -Z bzip2": info_zip(tree, os.path.join(cls.work, "infozip-bzip2.zip"), "-Z", "bzip2"),
         }
         if SEVEN_ZIP:
             for level in (1, 5, 9):
                 cls.archives["7z LZMA -mx=%d" % level] = seven_zip(
                     tree, os.path.join(cls.work, "7z-lzma-%d.zip" % level), "-mm=LZMA", "-mx=%d" % level)
             cls.archives["7z deflate64"] = seven_zip(tree, os.path.join(cls.work, "7z-d64.zip"), "-mm=Deflate64")
+            cls.archives["7z BZip2"] = seven_zip(tree, os.path.join(cls.work, "7z-bzip2.zip"), "-mm=BZip2")
 
     def out(self, name):
         return os.path.join(zelto.temp_dir(self), name)
@@ -141,14 +153,14 @@ class Methods(unittest.TestCase):
                     self.assertEqual(FILES, zelto.files_below(out))
 
     @unittest.skipUnless(SEVEN_ZIP, "7z missing")
-    def test_encrypted_lzma_entries(self):
+    def test_encrypted_lzma_and_bzip2_entries(self):
         # The stub asks for a password in its dialog: the GUI tests' part.
         tree = os.path.join(self.work, "tree")
-        for encryption in ("AES256", "ZipCrypto"):
-            archive = seven_zip(tree, os.path.join(zelto.temp_dir(self), encryption + ".zip"), "-mm=LZMA",
-                                "-mem=" + encryption, "-p" + PASSWORD)
+        for method, encryption in [(m, e) for m in ("LZMA", "BZip2") for e in ("AES256", "ZipCrypto")]:
+            archive = seven_zip(tree, os.path.join(zelto.temp_dir(self), method + encryption + ".zip"),
+                                "-mm=" + method, "-mem=" + encryption, "-p" + PASSWORD)
             for way, run in self.ways()[:2]:
-                with self.subTest(encryption=encryption, way=way):
+                with self.subTest(method=method, encryption=encryption, way=way):
                     code, out = run(archive, "--password", PASSWORD)
                     self.assertEqual(0, code)
                     self.assertEqual(FILES, zelto.files_below(out))
@@ -168,14 +180,48 @@ class Methods(unittest.TestCase):
             "end marker missing": lambda b: b[:-6],
         }
         for what, patch in cases.items():
-            archive = lzma_entry_zip(os.path.join(zelto.temp_dir(self), "damaged.zip"), data, patch=patch)
+            archive = entry_zip(os.path.join(zelto.temp_dir(self), "damaged.zip"), data, patch=patch)
             for way, run in self.ways():
                 with self.subTest(damage=what, way=way):
                     code, out = run(archive)
                     self.assertEqual(4, code)
                     self.assertNotIn("entry.bin", zelto.files_below(out))
         # A bomb: the data makes 1.3 MiB, the directory says 1 KiB.
-        archive = lzma_entry_zip(os.path.join(zelto.temp_dir(self), "bomb.zip"), data, declared=1024)
+        archive = entry_zip(os.path.join(zelto.temp_dir(self), "bomb.zip"), data, declared=1024)
+        for way, run in self.ways():
+            with self.subTest(damage="bomb", way=way):
+                code, out = run(archive)
+                self.assertEqual(4, code)
+                self.assertEqual({}, zelto.files_below(out))
+
+    def test_damaged_bzip2_entries_end_with_4_and_leave_no_file(self):
+        data = FILES["text.txt"]
+
+        def flip(offset):
+            return lambda b: b[:offset] + bytes([b[offset] ^ 0x20]) + b[offset + 1:]
+
+        cases = {
+            # zipfile's entry data: "BZh9", then each block's 6-byte magic
+            # and CRC; the stream CRC is in the last bytes.
+            "bad signature": lambda b: b"BZx" + b[3:],
+            "level 0": lambda b: b[:3] + b"0" + b[4:],
+            "a flipped bit in the first block's CRC": flip(10),
+            "a flipped bit in the stream": flip(200),
+            "a flipped bit in the stream CRC": lambda b: flip(len(b) - 3)(b),
+            "cut short": lambda b: b[:len(b) // 2],
+            "a byte after the stream": lambda b: b + b"\0",
+        }
+        for what, patch in cases.items():
+            archive = entry_zip(os.path.join(zelto.temp_dir(self), "damaged.zip"), data, patch=patch,
+                                method=zipfile.ZIP_BZIP2)
+            for way, run in self.ways():
+                with self.subTest(damage=what, way=way):
+                    code, out = run(archive)
+                    self.assertEqual(4, code)
+                    self.assertNotIn("entry.bin", zelto.files_below(out))
+        # A bomb: the data makes 1.3 MiB, the directory says 1 KiB.
+        archive = entry_zip(os.path.join(zelto.temp_dir(self), "bomb.zip"), data, declared=1024,
+                            method=zipfile.ZIP_BZIP2)
         for way, run in self.ways():
             with self.subTest(damage="bomb", way=way):
                 code, out = run(archive)
@@ -184,7 +230,7 @@ class Methods(unittest.TestCase):
 
     def test_dictionary_beyond_memory_ends_with_7(self):
         # Dictionary 4 GiB - 1 for an entry that declares 8 GiB (Zip64).
-        archive = lzma_entry_zip(os.path.join(zelto.temp_dir(self), "huge.zip"), b"small", zip64_size=8 << 30,
+        archive = entry_zip(os.path.join(zelto.temp_dir(self), "huge.zip"), b"small", zip64_size=8 << 30,
                                  patch=lambda b: b[:5] + b"\xff\xff\xff\xff" + b[9:])
         for way, run in self.ways():
             with self.subTest(way=way):
@@ -197,8 +243,8 @@ class Methods(unittest.TestCase):
                               text=True, timeout=TIMEOUT)
         self.assertEqual(0, done.returncode, done.stderr)
         methods = {line.split()[-1]: line.split()[2] for line in done.stdout.splitlines()[1:-1]}
-        self.assertEqual({"code.bin": "stored", "empty.txt": "deflate", "one.txt": "lzma", "sub\\noise.bin": "stored",
-                          "text.txt": "deflate"}, methods)
+        self.assertEqual({"code.bin": "stored", "empty.txt": "deflate", "one.txt": "lzma", "sub\\noise.bin": "bzip2",
+                          "text.txt": "stored"}, methods)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 """zelto-pack refuses an archive the stub would extract only in part or not
 at all: exit code 2, one line naming the entry or option, and no output
 file. Each case is a small fixture of its own, made by a peer tool where
-one makes it best (7z's bzip2 and PPMd)."""
+one makes it best (7z's PPMd)."""
 import os
 import shutil
 import struct
@@ -69,13 +69,13 @@ class ShippingChecks(unittest.TestCase):
 
     @unittest.skipUnless(SEVEN_ZIP, "7z missing")
     def test_methods_the_stub_cannot_extract(self):
-        for method, shown in [("BZip2", "bzip2 (method 12)"), ("PPMd", "PPMd (method 98)")]:
+        for method, shown in [("PPMd", "PPMd (method 98)")]:
             with self.subTest(method=method):
                 archive = self.seven_zip(method + ".zip", method)
                 self.assert_refused(self.pack(archive), "the entry data.txt is compressed with %s, which the "
                                     "stub cannot extract (use deflate or store)" % shown)
-        # 7z's deflate64 and LZMA are ones the stub reads.
-        for method in ["Deflate64", "LZMA"]:
+        # 7z's deflate64, LZMA and bzip2 are ones the stub reads.
+        for method in ["Deflate64", "LZMA", "BZip2"]:
             with self.subTest(method=method):
                 archive = self.seven_zip(method + "-ok.zip", method)
                 self.assertEqual(0, self.pack(archive).returncode)

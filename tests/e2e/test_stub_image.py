@@ -14,8 +14,9 @@ OBJDUMP = shutil.which("i686-w64-mingw32-objdump")
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "advapi32.dll",
                "ole32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll"}
 RT_MANIFEST = 0x18
-# Every distributed executable carries the stub, so its size is a product limit.
-STUB_SIZE_LIMIT = 100 * 1024
+# Every distributed executable carries the stub, so its size is a product
+# limit: 108 KiB with the LZMA and bzip2 decoders in it.
+STUB_SIZE_LIMIT = 108 * 1024
 
 
 @unittest.skipUnless(OBJDUMP and os.path.exists(zelto.STUB), "stub or objdump missing")

@@ -17,7 +17,8 @@
 namespace {
 
 // The methods the stub decodes (APPNOTE 4.4.5), whoever wrote the entry.
-constexpr std::uint32_t STUB_METHODS[] = {METHOD_STORED, METHOD_DEFLATE, METHOD_DEFLATE64, METHOD_LZMA};
+constexpr std::uint32_t STUB_METHODS[] = {METHOD_STORED, METHOD_DEFLATE, METHOD_DEFLATE64, METHOD_LZMA,
+                                          METHOD_BZIP2};
 
 struct MethodName {
     std::uint32_t method;
