@@ -13,7 +13,9 @@
 #include "extract/bzip2_decoder.h"
 #include "extract/bzip2_memory.h"
 #include "extract/bzip2_tables.h"
+#include "extract_fixture.h"
 #include "support/bzip2_writer.h"
+#include "support/zip_writer.h"
 
 #ifdef ZELTO_HAVE_BZIP2
 #include <bzlib.h>
@@ -28,6 +30,7 @@ using bzip2_memory::Outcome;
 using bzip2_writer::BlockOptions;
 using bzip2_writer::Bytes;
 using bzip2_writer::StreamWriter;
+namespace fs = extract_test::fs;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -205,6 +208,46 @@ TEST(Bzip2Decoder, PiecesOfAWindowAndStops) {
     stopSource.stopInput = true;
     const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
     EXPECT_EQ(bzip2_memory::Run(cut, stopSource).result, Bzip2Result::STOPPED);
+}
+
+// Through the engine: an entry of method 12 is extracted with its progress
+// reported piece by piece and its CRC checked; a cancel, damaged data and a
+// declared size below the data each leave their code and no file.
+class Bzip2EntryTest : public extract_test::ExtractTest {
+protected:
+    ResultCode Extract(const Bytes& stream, const Bytes& plain, std::int64_t declared = -1) {
+        extract_test::TestEntry entry;
+        entry.name = "packed.bin";
+        entry.data.assign(stream.begin(), stream.end());
+        entry.method = METHOD_BZIP2;
+        entry.crc = ReferenceCrc32(plain.data(), plain.size());
+        entry.uncompressedSize = declared >= 0 ? declared : static_cast<std::int64_t>(plain.size());
+        fs::remove(out_ / "packed.bin");
+        return Run(WriteArchive(extract_test::BuildZip({entry})));
+    }
+};
+
+TEST_F(Bzip2EntryTest, ExtractsReportsAndRefuses) {
+    const Bytes plain = Mixed(150000, 12);
+    const Bytes stream = OneBlock(plain);
+    ASSERT_EQ(RC_OK, Extract(stream, plain));
+    const std::string written = extract_test::ReadHostFile(out_ / "packed.bin");
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), written);
+    EXPECT_EQ(log_.chunks, (std::vector<std::uint32_t>{65536, 65536, 150000 - 2 * 65536}));
+    EXPECT_EQ(log_.percents, (std::vector<std::uint32_t>{43, 87, 100}));
+
+    log_.progressAnswer = 0;
+    EXPECT_EQ(RC_ABORTED, Extract(stream, plain));
+    EXPECT_FALSE(fs::exists(out_ / "packed.bin"));
+    log_.progressAnswer = 1;
+
+    Bytes damaged = stream;
+    damaged[damaged.size() / 2] ^= 0x10;
+    EXPECT_EQ(RC_BAD_DATA, Extract(damaged, plain));
+    EXPECT_FALSE(fs::exists(out_ / "packed.bin"));
+
+    EXPECT_EQ(RC_BAD_DATA, Extract(stream, plain, 1024));
+    EXPECT_FALSE(fs::exists(out_ / "packed.bin"));
 }
 
 #ifdef ZELTO_HAVE_BZIP2
