@@ -119,13 +119,7 @@ inline BitWord LoadBigEndianWord(const std::uint8_t* p) {
 }
 
 __attribute__((noinline)) void RefillSource(Decoder& d) {
-    CodecInputStatus status;
-    do {
-        d.source->next = d.next;
-        status = d.source->refill(d.source);
-        d.next = d.source->next;
-        d.end = d.source->end;
-    } while (status == CodecInputStatus::MORE && d.next == d.end);
+    const CodecInputStatus status = PullInput(d.source, &d.next, &d.end);
     if (status != CodecInputStatus::MORE) {
         d.inputEnded = true;
         d.next = d.end;

@@ -28,3 +28,8 @@ struct CodecSink {
     bool (*write)(CodecSink* sink, const std::uint8_t* bytes, std::uint32_t count);
     void* user;
 };
+
+// Refills source until it gives bytes or ends. next and end are the codec's
+// copies of the source's frame: handed over, and taken back. Gives MORE
+// (next < end again), ENDED or STOPPED.
+CodecInputStatus PullInput(CodecSource* source, const std::uint8_t** next, const std::uint8_t** end);

@@ -292,13 +292,7 @@ inline void Drop(Decoder& d, std::uint32_t n) {
 }
 
 __attribute__((noinline)) void Refill(Decoder& d) {
-    InflateInputStatus status;
-    do {
-        d.source->next = d.next;
-        status = d.source->refill(d.source);
-        d.next = d.source->next;
-        d.end = d.source->end;
-    } while (status == InflateInputStatus::MORE && d.next == d.end);
+    const InflateInputStatus status = PullInput(d.source, &d.next, &d.end);
     if (status != InflateInputStatus::MORE) {
         d.inputEnded = true;
         d.next = d.end;

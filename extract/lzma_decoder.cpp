@@ -146,13 +146,7 @@ struct Decoder {
 // Gives the decoder the source's next bytes; past the end, zeros.
 __attribute__((noinline)) void RefillInput(Decoder& d) {
     if (!d.inputEnded) {
-        CodecInputStatus status;
-        do {
-            d.source->next = d.next;
-            status = d.source->refill(d.source);
-            d.next = d.source->next;
-            d.end = d.source->end;
-        } while (status == CodecInputStatus::MORE && d.next == d.end);
+        const CodecInputStatus status = PullInput(d.source, &d.next, &d.end);
         if (status == CodecInputStatus::MORE) return;
         d.inputEnded = true;
         if (status == CodecInputStatus::STOPPED) d.stopped = true;

@@ -219,7 +219,7 @@ TEST_F(ExtractTest, CancelInProgressDeletesThePartialFile) {
 }
 
 TEST_F(ExtractTest, UnsupportedMethodLeavesNoFile) {
-    for (std::uint16_t method : {1, 6, 12, 98, 99}) {
+    for (std::uint16_t method : {1, 6, 93, 98, 99}) {
         TestEntry entry{"packed.bin", "whatever the method made of it"};
         entry.method = method;
         fs::path archive = WriteArchive(BuildZip({{"plain.txt", "plain"}, entry}));
