@@ -57,6 +57,18 @@ inline Bytes BinaryCorpus() {
     return code;
 }
 
+// Machine code from system files alone, the same bytes for a native
+// program and for one under wine (whose /proc/self/exe is wine's).
+inline Bytes SystemCodeCorpus() {
+    Bytes code;
+    for (const char* file : {"/usr/bin/cmake", "/usr/lib/x86_64-linux-gnu/libstdc++.so.6"}) {
+        if (code.size() >= CORPUS_SIZE) break;
+        const Bytes part = ReadFile(file, CORPUS_SIZE - code.size());
+        code.insert(code.end(), part.begin(), part.end());
+    }
+    return code;
+}
+
 // Already compressed: random bytes, which deflate stores or barely codes.
 inline Bytes CompressedCorpus() {
     std::mt19937_64 random(2);

@@ -16,7 +16,8 @@
 //  - The loop runs up to a limit (the dictionary's end, the next 64 KiB
 //    piece for the sink, the declared size) that no literal can pass; only
 //    a match that crosses it is cut and finished after the piece is handed on.
-//  - Matches are copied in 8-byte words where the distance allows.
+//  - Matches are copied in 8-byte words where the distance allows; until
+//    the window wraps they may overshoot into bytes not yet written.
 //
 // Hostile data: a distance before the entry's first byte or beyond the
 // dictionary, output past the declared size, an end marker before it, data
@@ -78,6 +79,8 @@ constexpr std::uint32_t END_MARKER_REP = 0xFFFFFFFFu;
 // bytes), so that the two accept the same distances.
 constexpr std::uint64_t MIN_DICTIONARY = 4096;
 constexpr std::uint64_t DICTIONARY_ROUNDING = 16;
+// Bytes behind the window that a word-wise copy may write past its end.
+constexpr std::uint32_t COPY_SLACK = 8;
 // The sink gets pieces of at most this much.
 constexpr std::uint32_t PIECE_SIZE = 65536;
 
@@ -275,12 +278,13 @@ __attribute__((always_inline)) inline std::uint32_t ReverseTree(Decoder& d, Rang
     return value;
 }
 
-// The rarer parts of a symbol, out of the loop (they cost the loop's
-// registers a trip through memory, which their rarity pays for).
+// The rarer parts of a symbol, written apart and inlined into the loop (out
+// of it, the trip of the loop's registers through memory cost more than
+// the bytes they save).
 
 // A match length less MATCH_MIN_LENGTH, past its choice bit (which the loop
 // decodes: 0 means the low tree, which it decodes too).
-__attribute__((noinline)) std::uint32_t LongerLength(Decoder& d, LengthModel& lm, std::uint32_t posState) {
+__attribute__((always_inline)) inline std::uint32_t LongerLength(Decoder& d, LengthModel& lm, std::uint32_t posState) {
     RangeRegisters r = Registers(d);
     std::uint32_t length;
     if (Bit(d, r, &lm.choice2) == 0) {
@@ -293,7 +297,7 @@ __attribute__((noinline)) std::uint32_t LongerLength(Decoder& d, LengthModel& lm
 }
 
 // The distance of a slot from 4 on, less one.
-__attribute__((noinline)) std::uint32_t FarDistance(Decoder& d, std::uint32_t slot) {
+__attribute__((always_inline)) inline std::uint32_t FarDistance(Decoder& d, std::uint32_t slot) {
     RangeRegisters r = Registers(d);
     const std::uint32_t directBits = (slot >> 1) - 1;
     std::uint32_t distance = (2 | (slot & 1)) << directBits;
@@ -321,7 +325,7 @@ __attribute__((noinline)) std::uint32_t FarDistance(Decoder& d, std::uint32_t sl
 
 // Which earlier distance a repeated match takes, past isRepG0's 1 (the
 // second to fourth last); the list moves it to the front.
-__attribute__((noinline)) void OlderRep(Decoder& d, std::uint32_t state) {
+__attribute__((always_inline)) inline void OlderRep(Decoder& d, std::uint32_t state) {
     RangeRegisters r = Registers(d);
     std::uint32_t distance;
     if (Bit(d, r, &d.model->isRepG1[state]) == 0) {
@@ -376,20 +380,21 @@ Step DecodeSymbols(Decoder& d, const std::uint32_t limit) {
             // while they agree and 0 after, so that offs + matchBit selects
             // the set without a branch; a literal after a literal starts
             // with offs 0, the plain coding.
-            std::uint32_t matchByte = 0;
-            std::uint32_t offs = 0;
-            if (!afterLiteral) {
-                matchByte = window[Back(pos, rep0 + 1, size)];
-                offs = 0x100;
-            }
             std::uint32_t symbol = 1;
-            do {
-                matchByte <<= 1;
-                const std::uint32_t matchBit = matchByte & offs;
-                const std::uint32_t b = Bit(d, r, p + offs + matchBit + symbol);
-                symbol = symbol << 1 | b;
-                offs &= b != 0 ? matchBit : ~matchBit;
-            } while (symbol < 0x100);
+            if (afterLiteral) {
+                do symbol = symbol << 1 | Bit(d, r, p + symbol);
+                while (symbol < 0x100);
+            } else {
+                std::uint32_t matchByte = window[Back(pos, rep0 + 1, size)];
+                std::uint32_t offs = 0x100;
+                do {
+                    matchByte <<= 1;
+                    const std::uint32_t matchBit = matchByte & offs;
+                    const std::uint32_t b = Bit(d, r, p + offs + matchBit + symbol);
+                    symbol = symbol << 1 | b;
+                    offs &= b != 0 ? matchBit : ~matchBit;
+                } while (symbol < 0x100);
+            }
             window[pos++] = static_cast<std::uint8_t>(symbol);
             state = state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
             if (pos >= limit) break;
@@ -460,7 +465,21 @@ Step DecodeSymbols(Decoder& d, const std::uint32_t limit) {
         len += MATCH_MIN_LENGTH;
         const std::uint32_t room = limit - pos;
         const std::uint32_t now = len <= room ? len : room;
-        CopyMatch(window, size, pos, rep0 + 1, now);
+        if (!wrapped && rep0 >= 8 - 1) {
+            // Until the window wraps, nothing after pos is history yet: the
+            // copy may go on in whole words past its end (into the slack
+            // behind the window at most), where later output overwrites it.
+            std::uint8_t* to = window + pos;
+            const std::uint8_t* from = to - (rep0 + 1);
+            std::uint8_t* const end = to + now;
+            do {
+                Copy8(to, from);
+                to += 8;
+                from += 8;
+            } while (to < end);
+        } else {
+            CopyMatch(window, size, pos, rep0 + 1, now);
+        }
         pos += now;
         if (now < len) {
             d.pendingLength = len - now;
@@ -577,8 +596,9 @@ __attribute__((cold)) LzmaResult DecodeLzma(const LzmaEntry& entry, CodecSource*
     if (windowSize > 0xFFFFFFFFu) return LzmaResult::NO_MEMORY;
     const std::size_t probabilities = sizeof(Model) / sizeof(Prob) + (LITERAL_CODER_SIZE << (d.lc + lp));
     const std::size_t modelBytes = probabilities * sizeof(Prob);
-    if (windowSize > static_cast<std::size_t>(-1) - modelBytes) return LzmaResult::NO_MEMORY;
-    auto* block = static_cast<std::uint8_t*>(std::malloc(modelBytes + static_cast<std::size_t>(windowSize)));
+    if (windowSize > static_cast<std::size_t>(-1) - modelBytes - COPY_SLACK) return LzmaResult::NO_MEMORY;
+    auto* block =
+        static_cast<std::uint8_t*>(std::malloc(modelBytes + static_cast<std::size_t>(windowSize) + COPY_SLACK));
     if (block == nullptr) return LzmaResult::NO_MEMORY;
     Prob* const probs = reinterpret_cast<Prob*>(block);
     for (std::size_t i = 0; i < probabilities; ++i) probs[i] = PROB_INITIAL;
