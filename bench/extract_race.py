@@ -14,6 +14,9 @@ same tree (or, for a test run, succeeds):
              stub against a win32 program that does nothing and imports
              kernel32 alone (idle_program_win32.cpp, wine's floor) and
              against the baseline stub, each the best of ten times the rounds
+  lzma       the bench corpus as 7-Zip's LZMA (-mm=LZMA -mx=5): the stub
+             against zelto-unpack.exe under the same wine, and zelto-unpack
+             natively against 7z
 
 Prints each engine's best time, then one line per ratio in the form the
 benchmarks use (bench/README.md):
@@ -23,7 +26,7 @@ benchmarks use (bench/README.md):
 ratio = the peer's time / ours (above 1: ours is faster).
 
 usage: bench/extract_race.py [--build DIR] [--rounds N] [--size MiB]
-                             [--baseline DIR] [--only corpus,small,large,aes,start]
+                             [--baseline DIR] [--only corpus,small,large,aes,start,lzma]
 """
 import argparse
 import os
@@ -307,7 +310,26 @@ def race_start(tools, work, args):
     race.ratio("stub start vs baseline stub (wine)", "stub", "baseline stub", "-")
 
 
-RACES = {"corpus": race_corpus, "small": race_small, "large": race_large, "aes": race_aes, "start": race_start}
+def race_lzma(tools, work, args):
+    payload = make_corpus(os.path.join(work, "lzma-corpus"), args.size)
+    archive = os.path.join(work, "lzma.zip")
+    subprocess.run(["7z", "a", "-tzip", "-bd", "-mm=LZMA", "-mx=5", archive, "."], cwd=payload, check=True,
+                   capture_output=True)
+    out = os.path.join(work, "out")
+    race = Race("corpus LZMA", payload, args.rounds)
+    exe = tools.packed(archive, out, os.path.join(work, "lzma.exe"))
+    race.run("stub", [WINE_RUN, exe], out, wine_env())
+    race.run("zelto-unpack.exe", [WINE_RUN, tools.unpack_exe, "extract", "-d", windows_path(out),
+                                  windows_path(exe)], out, wine_env())
+    race.run("zelto-unpack", [tools.unpack, "extract", "--overwrite", "-d", out, archive], out)
+    race.run("7z", ["7z", "x", "-bd", "-y", "-o" + out, archive], out)
+    race.report()
+    race.ratio("stub vs zelto-unpack.exe, LZMA corpus (wine)", "stub", "zelto-unpack.exe", "0.91")
+    race.ratio("zelto-unpack vs 7z, LZMA corpus", "zelto-unpack", "7z", "-")
+
+
+RACES = {"corpus": race_corpus, "small": race_small, "large": race_large, "aes": race_aes, "start": race_start,
+         "lzma": race_lzma}
 
 
 def main():

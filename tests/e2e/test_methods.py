@@ -247,5 +247,41 @@ class Methods(unittest.TestCase):
                           "text.txt": "stored"}, methods)
 
 
+@unittest.skipUnless(have_all() and os.environ.get("ZELTO_SLOW_TESTS") == "1",
+                     "slow (minutes): set ZELTO_SLOW_TESTS=1")
+class LzmaAbove4GiB(unittest.TestCase):
+    """One LZMA entry of 4 GiB + 1 MiB (Zip64) from Python's zipfile, tested
+    by zelto-unpack natively and under wine, and extracted by the stub."""
+
+    def test_entry_above_4_gib(self):
+        folder = zelto.temp_dir(self)
+        archive = os.path.join(folder, "z64.zip")
+        chunk = (b"zelto" * 13107 + b"!") * 16  # 1 MiB of a repeating pattern
+        count = 4097
+        crc = 0
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_LZMA) as z:
+            with z.open("big.bin", "w", force_zip64=True) as f:
+                for _ in range(count):
+                    f.write(chunk)
+                    crc = zlib.crc32(chunk, crc)
+        for command in ([zelto.UNPACK, "test", archive],):
+            self.assertEqual(0, subprocess.run(command, capture_output=True, timeout=1800).returncode)
+        self.assertEqual(0, zelto.run_wine([zelto.UNPACK_EXE, "test", zelto.windows_path(archive)],
+                                           timeout=1800).returncode)
+        out = os.path.join(folder, "out")
+        exe = os.path.join(folder, "setup.exe")
+        subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--unattended", "--dest", zelto.windows_path(out),
+                        archive, "-o", exe], check=True, capture_output=True, timeout=600)
+        os.remove(archive)
+        self.assertEqual(0, zelto.run_wine([exe], cwd=folder, timeout=1800).returncode)
+        extracted = os.path.join(out, "big.bin")
+        self.assertEqual(len(chunk) * count, os.path.getsize(extracted))
+        got = 0
+        with open(extracted, "rb") as f:
+            for piece in iter(lambda: f.read(1 << 24), b""):
+                got = zlib.crc32(piece, got)
+        self.assertEqual(crc, got)
+
+
 if __name__ == "__main__":
     unittest.main()
