@@ -278,27 +278,25 @@ __attribute__((always_inline)) inline std::uint32_t ReverseTree(Decoder& d, Rang
     return value;
 }
 
-// The rarer parts of a symbol, written apart and inlined into the loop (out
-// of it, the trip of the loop's registers through memory cost more than
-// the bytes they save).
+// The rarer parts of a symbol, written apart and inlined into the loop,
+// on the loop's registers (out of it, the trip of the registers through
+// memory cost more than the bytes it saved).
 
 // A match length less MATCH_MIN_LENGTH, past its choice bit (which the loop
 // decodes: 0 means the low tree, which it decodes too).
-__attribute__((always_inline)) inline std::uint32_t LongerLength(Decoder& d, LengthModel& lm, std::uint32_t posState) {
-    RangeRegisters r = Registers(d);
+__attribute__((always_inline)) inline std::uint32_t LongerLength(Decoder& d, RangeRegisters& r, LengthModel& lm,
+                                                                 std::uint32_t posState) {
     std::uint32_t length;
     if (Bit(d, r, &lm.choice2) == 0) {
         length = LENGTH_LOW_SYMBOLS + Tree(d, r, lm.mid[posState], LENGTH_MID_BITS);
     } else {
         length = LENGTH_LOW_SYMBOLS + LENGTH_MID_SYMBOLS + Tree(d, r, lm.high, LENGTH_HIGH_BITS);
     }
-    Keep(d, r);
     return length;
 }
 
 // The distance of a slot from 4 on, less one.
-__attribute__((always_inline)) inline std::uint32_t FarDistance(Decoder& d, std::uint32_t slot) {
-    RangeRegisters r = Registers(d);
+__attribute__((always_inline)) inline std::uint32_t FarDistance(Decoder& d, RangeRegisters& r, std::uint32_t slot) {
     const std::uint32_t directBits = (slot >> 1) - 1;
     std::uint32_t distance = (2 | (slot & 1)) << directBits;
     if (slot < END_POS_MODEL_INDEX) {
@@ -319,14 +317,13 @@ __attribute__((always_inline)) inline std::uint32_t FarDistance(Decoder& d, std:
         distance += high << ALIGN_BITS;
         distance += ReverseTree(d, r, d.model->align, ALIGN_BITS);
     }
-    Keep(d, r);
     return distance;
 }
 
 // Which earlier distance a repeated match takes, past isRepG0's 1 (the
 // second to fourth last); the list moves it to the front.
-__attribute__((always_inline)) inline void OlderRep(Decoder& d, std::uint32_t state) {
-    RangeRegisters r = Registers(d);
+__attribute__((always_inline)) inline void OlderRep(Decoder& d, RangeRegisters& r, std::uint32_t state,
+                                                    std::uint32_t& rep0) {
     std::uint32_t distance;
     if (Bit(d, r, &d.model->isRepG1[state]) == 0) {
         distance = d.rep1;
@@ -339,9 +336,8 @@ __attribute__((always_inline)) inline void OlderRep(Decoder& d, std::uint32_t st
         }
         d.rep2 = d.rep1;
     }
-    d.rep1 = d.rep0;
-    d.rep0 = distance;
-    Keep(d, r);
+    d.rep1 = rep0;
+    rep0 = distance;
 }
 
 // Decodes symbols until the window position reaches limit (a match cut
@@ -422,11 +418,7 @@ Step DecodeSymbols(Decoder& d, const std::uint32_t limit) {
                     continue;
                 }
             } else {
-                Keep(d, r);
-                d.rep0 = rep0;
-                OlderRep(d, state);
-                r = Registers(d);
-                rep0 = d.rep0;
+                OlderRep(d, r, state, rep0);
             }
             lengthModel = &m->repLength;
             state = STATE_AFTER_REP[afterLiteral ? 0 : 1];
@@ -435,9 +427,7 @@ Step DecodeSymbols(Decoder& d, const std::uint32_t limit) {
         if (Bit(d, r, &lengthModel->choice) == 0) {
             len = Tree(d, r, lengthModel->low[posState], LENGTH_LOW_BITS);
         } else {
-            Keep(d, r);
-            len = LongerLength(d, *lengthModel, posState);
-            r = Registers(d);
+            len = LongerLength(d, r, *lengthModel, posState);
         }
 
         if (newMatch) {
@@ -447,9 +437,7 @@ Step DecodeSymbols(Decoder& d, const std::uint32_t limit) {
             const std::uint32_t lengthState = len < DISTANCE_STATES - 1 ? len : DISTANCE_STATES - 1;
             rep0 = Tree(d, r, m->posSlot[lengthState], POS_SLOT_BITS);
             if (rep0 >= START_POS_MODEL_INDEX) {
-                Keep(d, r);
-                rep0 = FarDistance(d, rep0);
-                r = Registers(d);
+                rep0 = FarDistance(d, r, rep0);
             }
             if (rep0 == END_MARKER_REP) {
                 outcome = Step::END_MARKER;
