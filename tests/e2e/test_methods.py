@@ -1,7 +1,8 @@
 """Compression methods beyond deflate, in archives made by real tools: 7-Zip's
 LZMA at several levels and its BZip2, Python's zipfile ZIP_LZMA and
-ZIP_BZIP2, Info-ZIP's zip -Z bzip2, an archive mixing every method, and LZMA
-and bzip2 entries encrypted by 7-Zip (AES-256 and ZipCrypto). Each is
+ZIP_BZIP2, Info-ZIP's zip -Z bzip2, an archive mixing every method,
+zelto-pack's own --method lzma, and LZMA and bzip2 entries encrypted by
+7-Zip (AES-256 and ZipCrypto). Each is
 extracted byte for byte natively by zelto-unpack, by zelto-unpack.exe under
 wine and by the stub under wine. Damaged LZMA and bzip2 entries end with
 exit code 4 and leave no file of the entry; a dictionary the stub cannot
@@ -151,6 +152,24 @@ class Methods(unittest.TestCase):
                     code, out = run(archive)
                     self.assertEqual(0, code)
                     self.assertEqual(FILES, zelto.files_below(out))
+
+    def test_our_builders_lzma_pack(self):
+        folder = zelto.temp_dir(self)
+        out = os.path.join(folder, "out")
+        exe = os.path.join(folder, "setup.exe")
+        done = subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--unattended", "--dest", zelto.windows_path(out),
+                               "--method", "lzma", "--level", "9", os.path.join(self.work, "tree"), "-o", exe],
+                              capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual(0, done.returncode, done.stderr)
+        listing = subprocess.run([zelto.UNPACK, "list", exe], capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertIn("lzma", listing.stdout)
+        self.assertEqual(0, zelto.run_wine([exe], cwd=folder, timeout=TIMEOUT).returncode)
+        self.assertEqual(FILES, zelto.files_below(out))
+        for way, run in self.ways()[:2]:
+            with self.subTest(way=way):
+                code, extracted = run(exe)
+                self.assertEqual(0, code)
+                self.assertEqual(FILES, zelto.files_below(extracted))
 
     @unittest.skipUnless(SEVEN_ZIP, "7z missing")
     def test_encrypted_lzma_and_bzip2_entries(self):
