@@ -26,3 +26,7 @@ void WriteTerminalText(std::FILE* stream, const char* text);
 
 // Whether stream is a terminal (a console on win32) rather than a file or pipe.
 bool StreamIsTerminal(std::FILE* stream);
+// Takes a progress line off the terminal: the cursor back to the line's
+// start and the line blank (an escape sequence on posix; a console, which
+// need not know escapes, is written over).
+void ClearTerminalLine(std::FILE* stream);

@@ -8,3 +8,5 @@ void WriteTerminalText(std::FILE* stream, const char* text) { std::fputs(text, s
 void ArgumentsInUtf8(int*, char***) {}
 
 bool StreamIsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+void ClearTerminalLine(std::FILE* stream) { std::fputs("\r\033[K", stream); }

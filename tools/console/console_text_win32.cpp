@@ -50,3 +50,14 @@ bool StreamIsTerminal(std::FILE* stream) {
     DWORD mode;
     return GetConsoleMode(StreamHandle(stream), &mode) != 0;
 }
+
+void ClearTerminalLine(std::FILE* stream) {
+    std::fflush(stream);
+    HANDLE handle = StreamHandle(stream);
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(handle, &screen)) return;
+    COORD start = {0, screen.dwCursorPosition.Y};
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(handle, L' ', static_cast<DWORD>(screen.dwSize.X), start, &written);
+    SetConsoleCursorPosition(handle, start);
+}

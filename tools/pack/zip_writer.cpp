@@ -605,7 +605,7 @@ std::string Pipeline::Run(ZipWritten* written) {
         changed_.notify_all();
     }
     for (std::thread& t : pool) t.join();
-    if (progressShown_) PrintTo(stderr, "\r\033[K");
+    if (progressShown_) ClearTerminalLine(stderr);
     if (!problem.empty()) return problem;
 
     const std::uint64_t directoryOffset = position_;
