@@ -21,7 +21,7 @@ PIECE = 4 << 20
 PASSWORD = "Pass-w0rd"  # how non-ASCII passwords are encoded is another matter
 WINE_TIMEOUT = 180
 # The methods the stub extracts (and the shipping checks let through).
-STUB_METHODS = ("store", "deflate", "lzma")
+STUB_METHODS = ("store", "deflate", "lzma", "bzip2")
 
 
 def make_source(folder):
