@@ -62,6 +62,7 @@ ArchiveBase::ArchiveBase() {
     ClearOptionsAndEntryState(this);
     workBuffer = nullptr;
     std::memset(&callbacks, 0, sizeof callbacks);
+    beforeWrite = nullptr;
 }
 
 // Buffers are released by Close; a context destroyed while still open gives
@@ -75,6 +76,7 @@ void ArchiveBase::Reset() {
     ClearEngineState(this);
     ClearOptionsAndEntryState(this);
     std::memset(&callbacks, 0, sizeof callbacks);
+    beforeWrite = nullptr;
 }
 
 bool ArchiveBase::Prepare() {

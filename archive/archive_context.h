@@ -77,6 +77,10 @@ public:
     EntryState entryState;
     std::uint8_t* workBuffer;
     UiCallbacks callbacks;
+    // Told each target just before anything is created for it (its folders
+    // included), in entry order; absent: nobody is told. Installed like the
+    // callbacks and kept by Close.
+    void (*beforeWrite)(const char* targetPath);
 };
 
 // How the engine records a failure: the first code stays (later failures are

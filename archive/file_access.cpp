@@ -105,6 +105,14 @@ std::int32_t FileRead(FileHandle file, void* buffer, std::uint32_t count) {
     return static_cast<std::int32_t>(done);
 }
 
+std::int32_t FileReadAt(FileHandle file, std::int64_t offset, void* buffer, std::uint32_t count) {
+    if (file == INVALID_FILE_HANDLE || offset < 0 || (buffer == nullptr && count != 0)) return -1;
+    if (count > LARGEST_TRANSFER) count = LARGEST_TRANSFER;
+    std::uint32_t done = 0;
+    if (!PlatformReadFileAt(file, static_cast<std::uint64_t>(offset), buffer, count, &done)) return -1;
+    return static_cast<std::int32_t>(done);
+}
+
 std::int32_t FileWrite(FileHandle file, const void* buffer, std::uint32_t count) {
     if (file == INVALID_FILE_HANDLE || (buffer == nullptr && count != 0)) return -1;
     // A larger count is written in part, and the caller sees fewer bytes than asked.

@@ -70,6 +70,11 @@ std::int64_t FileSize(FileHandle file);
 // Bytes read; 0 at end of file; -1 on failure.
 std::int32_t FileRead(FileHandle file, void* buffer, std::uint32_t count);
 std::int32_t FileWrite(FileHandle file, const void* buffer, std::uint32_t count);
+// A read at offset, with no seek before it: each worker thread reads the
+// archive through its own handle this way. As FileRead otherwise (fewer
+// bytes only at the end of the file, 0 at or past it); where the handle's
+// own position stands afterwards is the platform's (Win32 moves it).
+std::int32_t FileReadAt(FileHandle file, std::int64_t offset, void* buffer, std::uint32_t count);
 int FileDelete(const char* name);
 // 0, or the platform's error number.
 std::uint32_t SetFileAttributesTo(const char* name, std::uint32_t attributes);

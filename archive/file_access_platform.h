@@ -50,6 +50,9 @@ std::uint32_t PlatformSetFilePointer(FileHandle file, std::uint32_t low, std::in
 std::uint32_t PlatformGetFileSize(FileHandle file, std::uint32_t* high);
 // Synchronous; the count done through *done.
 bool PlatformReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done);
+// Synchronous read at a 64-bit offset, until count or the end of the file.
+bool PlatformReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
+                        std::uint32_t* done);
 bool PlatformWriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done);
 bool PlatformDeleteFile(const char* name);
 // Renames, replacing an existing file of the new name.

@@ -153,6 +153,24 @@ bool PlatformReadFile(FileHandle file, void* buffer, std::uint32_t count, std::u
     return true;
 }
 
+bool PlatformReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
+                        std::uint32_t* done) {
+    std::uint32_t total = 0;
+    while (total < count) {
+        ssize_t n = pread(AsDescriptor(file), static_cast<char*>(buffer) + total, count - total,
+                          static_cast<off_t>(offset + total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *done = total;
+            return false;
+        }
+        if (n == 0) break;
+        total += static_cast<std::uint32_t>(n);
+    }
+    *done = total;
+    return true;
+}
+
 // Like WriteFile: writes all of count; a full disk after some bytes is
 // reported as the shorter count.
 bool PlatformWriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done) {

@@ -75,6 +75,19 @@ bool PlatformReadFile(FileHandle file, void* buffer, std::uint32_t count, std::u
     return ok != 0;
 }
 
+// A synchronous handle takes the offset from the OVERLAPPED record; reading
+// at or past the end fails with ERROR_HANDLE_EOF, which is a read of 0 here.
+bool PlatformReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
+                        std::uint32_t* done) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    BOOL ok = ReadFile(AsHandle(file), buffer, count, &read, &at);
+    *done = read;
+    return ok != 0 || GetLastError() == ERROR_HANDLE_EOF;
+}
+
 bool PlatformWriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done) {
     DWORD written = 0;
     BOOL ok = WriteFile(AsHandle(file), buffer, count, &written, nullptr);

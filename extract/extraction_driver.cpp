@@ -15,6 +15,7 @@
 #include "extract/data_limits.h"
 #include "extract/entry_extraction.h"
 #include "extract/entry_output.h"
+#include "extract/parallel_extraction.h"
 #include "extract/record_result.h"
 #include "paths/folder_creation.h"
 #include "paths/path_utils.h"
@@ -87,6 +88,52 @@ void CreateFolderEntry(ArchiveContext* archive, const EntryRecord* entry, const 
     SetFileAttributesTo(targetPath, entry->attributes & ~FILE_ATTRIBUTE_BIT_FOLDER);
 }
 
+void NoteBeforeWrite(ArchiveContext* archive, const char* targetPath) {
+    if (archive->beforeWrite != nullptr) archive->beforeWrite(targetPath);
+}
+
+void ExtractListedEntry(ArchiveContext* archive, const EntryRecord* entry, std::uint64_t dataLimit,
+                        ArchiveGuard* guard, KnownFolder* known) {
+    const bool writing = !archive->testOnly;
+    char targetPath[PATH_CAPACITY];
+    targetPath[0] = '\0';
+    BuildTargetPath(archive, entry->name, targetPath, sizeof targetPath);
+
+    const bool contained = ResolveEntryTarget(archive, entry, targetPath, sizeof targetPath);
+    // Stops before anything is written; the archive file stays as it is.
+    if (contained && writing && TargetIsArchive(guard, targetPath)) {
+        RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
+        return;
+    }
+    if (NotifyFileStart(archive, entry->name, targetPath) != 1) {
+        RecordFirstResult(archive, RC_ABORTED);
+        return;
+    }
+    // Announced, so that the user learns which entry it is, and refused
+    // before anything exists for it: the failure path below, which
+    // deletes the target, is never reached, as the target may name a
+    // file outside the destination.
+    if (!contained) {
+        RecordFirstResult(archive, RC_BAD_DATA);
+        return;
+    }
+    if (writing) NoteBeforeWrite(archive, targetPath);
+
+    if (IsFolderEntry(entry)) {
+        // A folder is never asked about; an existing one keeps its contents.
+        CreateFolderEntry(archive, entry, targetPath, known);
+        return;
+    }
+    // Testing touches no file on disk, so there is nothing to replace.
+    EntryOutput output = {};
+    if (writing && OpenEntryOutput(archive, entry, targetPath, guard, known, &output) != OutputAnswer::READY)
+        return;  // skipped, or ended with its code recorded
+    ExtractEntry(archive, entry, targetPath, dataLimit);
+    // The new file of a failed entry is deleted, a replaced file stays as
+    // it was: only a whole, verified entry takes the target's place.
+    if (writing) FinishEntryOutput(archive, targetPath, &output);
+}
+
 void ExtractEntries(ArchiveContext* archive, const PatternList* include, const PatternList* exclude,
                     const void* filter) {
     EntryList* entries = NewList(archive, LIST_KIND_ENTRY);
@@ -122,57 +169,22 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
     // ('setup.exe.', 'setup.exe ', its short name) that no text comparison sees.
     ArchiveGuard guard = {};
     if (writing) StartArchiveGuard(&guard, archive->archivePath);
-    char targetPath[PATH_CAPACITY];
     KnownFolder known = {};
-    std::uint32_t index = 0;
-    for (RecordNode* node = entries->first; node != nullptr && archive->result == RC_OK;
-         node = node->next, ++index) {
-        const EntryRecord* entry = static_cast<const EntryRecord*>(node->record);
-        if (archive->archiveFile == INVALID_FILE_HANDLE || entry->diskNumber != archive->currentVolume) {
-            if (!OpenVolume(archive, entry->diskNumber)) {
-                RecordFirstResult(archive, RC_VOLUME_MISSING);  // never a silent success
-                break;
+    // A split or spanned set is read volume after volume, by one thread.
+    const std::uint32_t workers = archive->multiVolume ? 0 : ExtractionWorkerCount(entries);
+    if (workers < 2 || !ExtractInParallel(archive, entries, &limits, &guard, &known, workers)) {
+        std::uint32_t index = 0;
+        for (RecordNode* node = entries->first; node != nullptr && archive->result == RC_OK;
+             node = node->next, ++index) {
+            const EntryRecord* entry = static_cast<const EntryRecord*>(node->record);
+            if (archive->archiveFile == INVALID_FILE_HANDLE || entry->diskNumber != archive->currentVolume) {
+                if (!OpenVolume(archive, entry->diskNumber)) {
+                    RecordFirstResult(archive, RC_VOLUME_MISSING);  // never a silent success
+                    break;
+                }
             }
+            ExtractListedEntry(archive, entry, limits.limits[index], &guard, &known);
         }
-
-        targetPath[0] = '\0';
-        BuildTargetPath(archive, entry->name, targetPath, sizeof targetPath);
-
-        const bool contained = ResolveEntryTarget(archive, entry, targetPath, sizeof targetPath);
-        // Stops before anything is written; the archive file stays as it is.
-        if (contained && writing && TargetIsArchive(&guard, targetPath)) {
-            RecordFirstResult(archive, RC_TARGET_IS_ARCHIVE);
-            break;
-        }
-        if (NotifyFileStart(archive, entry->name, targetPath) != 1) {
-            RecordFirstResult(archive, RC_ABORTED);
-            break;
-        }
-        // Announced, so that the user learns which entry it is, and refused
-        // before anything exists for it: the failure path below, which
-        // deletes the target, is never reached, as the target may name a
-        // file outside the destination.
-        if (!contained) {
-            RecordFirstResult(archive, RC_BAD_DATA);
-            break;
-        }
-
-        if (IsFolderEntry(entry)) {
-            // A folder is never asked about; an existing one keeps its contents.
-            CreateFolderEntry(archive, entry, targetPath, &known);
-            continue;
-        }
-        // Testing touches no file on disk, so there is nothing to replace.
-        EntryOutput output = {};
-        if (writing) {
-            OutputAnswer answer = OpenEntryOutput(archive, entry, targetPath, &guard, &known, &output);
-            if (answer == OutputAnswer::SKIP) continue;
-            if (answer != OutputAnswer::READY) break;
-        }
-        ExtractEntry(archive, entry, targetPath, limits.limits[index]);
-        // The new file of a failed entry is deleted, a replaced file stays as
-        // it was: only a whole, verified entry takes the target's place.
-        if (writing) FinishEntryOutput(archive, targetPath, &output);
     }
 
     FreeDataLimits(&limits);

@@ -17,17 +17,6 @@
 
 namespace {
 
-// The user interface's own FileStarting, called on by NoteAndAnnounce.
-UiCallbackEntry<FileStartingFn> announce = {nullptr, 0};
-
-// With the clean-up option every target's new folders and file are noted
-// before the engine writes anything for it.
-int NoteAndAnnounce(std::uint32_t, const char* name, const char* targetPath) {
-    int answer = announce.function != nullptr ? announce.function(announce.userValue, name, targetPath) : 1;
-    if (answer == 1) NoteTargetBeforeWrite(targetPath);
-    return answer;
-}
-
 // Never asking: each question gets the answer of a cancel, and no window.
 ReplaceAnswer CancelOverwriteQuestion(std::uint32_t, const FileInfo*, const FileInfo*) {
     return TheRunState().replaceWithoutAsking ? ReplaceAnswer::REPLACE : ReplaceAnswer::CANCEL;
@@ -44,10 +33,9 @@ void InstallUiCallbacks(ArchiveContext& archive) {
         table.confirmOverwrite = {CancelOverwriteQuestion, 0};
         table.askForVolume = {CancelVolumeQuestion, 0};
     }
-    if (HasOption(OPTION_CLEAN_UP)) {
-        announce = table.fileStarting;
-        table.fileStarting = {NoteAndAnnounce, 0};
-    }
+    // With the clean-up option every target's new folders and file are
+    // noted before the engine creates anything for it.
+    archive.beforeWrite = HasOption(OPTION_CLEAN_UP) ? NoteTargetBeforeWrite : nullptr;
     archive.SetUiCallbacks(&table);
 }
 

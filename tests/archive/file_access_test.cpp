@@ -124,6 +124,19 @@ TEST(FileSeek, HandlesPositionsAbove4GiB) {
     EXPECT_EQ(5, FileRead(file, bytes, sizeof bytes));
     EXPECT_EQ(0, std::memcmp(bytes, "\0tail", 5));
 
+    // Positioned reads take the full 64-bit offset, end short at the end of
+    // the file and give 0 past it.
+    std::memset(bytes, 0, sizeof bytes);
+    EXPECT_EQ(4, FileReadAt(file, far, bytes, sizeof bytes));
+    EXPECT_EQ(0, std::memcmp(bytes, "tail", 4));
+    EXPECT_EQ(2, FileReadAt(file, far + 1, bytes, 2));
+    EXPECT_EQ(0, std::memcmp(bytes, "ai", 2));
+    EXPECT_EQ(0, FileReadAt(file, far + 4, bytes, sizeof bytes));
+    EXPECT_EQ(0, FileReadAt(file, far + 100, bytes, sizeof bytes));
+    EXPECT_EQ(-1, FileReadAt(file, -1, bytes, sizeof bytes));
+    EXPECT_EQ(-1, FileReadAt(INVALID_FILE_HANDLE, 0, bytes, sizeof bytes));
+    FileSeek(file, far + 4, SEEK_FROM_START);
+
     // Before the start of the file is a failure; the position stays.
     EXPECT_EQ(-1, FileSeek(file, -1, SEEK_FROM_START));
     EXPECT_EQ(-1, FileSeek(file, -(far + 10), SEEK_FROM_END));

@@ -1,0 +1,592 @@
+// The walk over the entries with worker threads; see parallel_extraction.h.
+//
+// The main thread hands the entries out in order, a window ahead of the
+// one it takes: it creates each target's missing folders (and folder
+// entries) itself, in entry order as the one-thread walk does, and queues
+// file entries for the workers. A worker creates its entry's file new and
+// runs ExtractEntry on its own context, recording the size of every chunk
+// it decodes. The main thread takes the entries in order: it announces one,
+// calls FileProgress for each of its chunks as the worker decodes them, and
+// goes on when the worker is done. An entry the worker could not finish on
+// its own (the target exists, a password is needed, any failure) is taken
+// by the main thread with the one-thread code, after every later entry has
+// been stopped and what it made removed; the calls made already for it are
+// not made twice.
+#include "extract/parallel_extraction.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "archive/archive_context.h"
+#include "cpu/cpu_features.h"
+#include "archive/entry_names.h"
+#include "extract/archive_guard.h"
+#include "extract/entry_extraction.h"
+#include "extract/extraction_driver.h"
+#include "extract/record_result.h"
+#include "extract/worker_threads.h"
+#include "startup/created_items.h"
+
+namespace {
+
+// Jobs handed out ahead of the one being taken, per worker.
+constexpr std::uint32_t JOBS_PER_WORKER = 8;
+// How often the main thread looks at the progress of the entry it waits for.
+constexpr std::uint32_t PROGRESS_LOOK_MS = 15;
+// What one worker's decoding takes beyond its context.
+constexpr std::uint64_t WORKER_BUFFER_BYTES =
+    WORK_BUFFER_SIZE + INFLATE_BUFFER_SIZE + ENTRY_INPUT_BUFFER_SIZE;
+constexpr char PATH_SEPARATOR = '\\';
+constexpr char KEY_SEPARATOR = '\1';
+
+enum class JobState : std::uint8_t {
+    IDLE,     // not handed out (again, after an undo)
+    QUEUED,   // waits for a worker
+    RUNNING,  // a worker has it
+    DONE,     // the worker has ended it; or a folder entry, made on hand-out
+};
+
+enum class JobOutcome : std::uint8_t {
+    WRITTEN,  // the file is complete and verified (folder: made)
+    EXISTS,   // the target was there already; nothing was touched
+    FAILED,   // what it wrote is deleted again
+};
+
+// A run of chunks of one size, as the worker delivered them.
+struct ChunkRun {
+    std::uint32_t size;
+    std::uint32_t count;
+};
+
+struct Job {
+    const EntryRecord* entry;
+    char* target;  // resolved; owned
+    std::uint64_t dataLimit;
+    ChunkRun* runs;  // owned; grows under the pool's lock
+    std::uint32_t runCount;
+    std::uint32_t runCapacity;
+    // The leading part of the target that names the topmost folder made for
+    // it on hand-out; 0 when none was made.
+    std::uint32_t madeFolderLength;
+    JobState state;
+    JobOutcome outcome;
+    bool mainOnly;  // never handed out: the main thread takes it itself
+    bool runsLost;  // a run could not be recorded, so its calls cannot be replayed
+};
+
+struct Pool;
+
+struct Worker {
+    Pool* pool;
+    ArchiveContext* context;
+    Job* job;
+    ThreadHandle thread;
+};
+
+// Shared between the threads; every field below the lock is read and
+// written under it, except by the main thread where no worker runs.
+struct Pool {
+    ThreadLock* lock;
+    ThreadSemaphore* work;  // one post per queued job, and one per worker to end
+    ThreadSemaphore* wake;  // the main thread's, posted when mainWaiting
+    Job* jobs;
+    std::uint32_t jobCount;   // jobs that may be taken: up to the first that ends the run
+    std::uint32_t handedOut;  // jobs before it have been handed out
+    std::uint32_t next;       // where workers look for a queued job
+    std::uint32_t running;
+    bool abandon;  // workers stop their entries at the next chunk
+    bool quit;
+    bool mainWaiting;
+    const char* password;  // the main context's, copied by a worker taking a job
+    Worker workers[MOST_EXTRACTION_WORKERS];
+    std::uint32_t workerCount;
+};
+
+// What the main thread keeps for the run.
+struct Run {
+    ArchiveContext* archive;
+    Pool* pool;
+    ArchiveGuard* guard;
+    KnownFolder* known;
+    std::uint32_t head;  // the entry being taken
+    bool writing;
+};
+
+std::uint32_t workerLimit = 0;
+// The workers' progress callback finds its job through the worker number
+// it is given as user value.
+Pool* activePool = nullptr;
+
+bool IsFolderEntry(const EntryRecord* entry) { return (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) != 0; }
+
+// --- Workers ------------------------------------------------------------------
+
+bool AddChunk(Job* job, std::uint32_t size) {
+    if (job->runCount != 0 && job->runs[job->runCount - 1].size == size) {
+        ++job->runs[job->runCount - 1].count;
+        return true;
+    }
+    if (job->runCount == job->runCapacity) {
+        const std::uint32_t capacity = job->runCapacity * 2 + 4;
+        auto* grown = static_cast<ChunkRun*>(std::realloc(job->runs, capacity * sizeof(ChunkRun)));
+        if (grown == nullptr) return false;
+        job->runs = grown;
+        job->runCapacity = capacity;
+    }
+    job->runs[job->runCount++] = ChunkRun{size, 1};
+    return true;
+}
+
+// A worker's FileProgress: notes the chunk for the main thread, which
+// reports it, and stops the entry when the workers are called off.
+int RecordWorkerChunk(std::uint32_t worker, std::uint32_t, std::uint32_t chunk) {
+    Pool* pool = activePool;
+    Job* job = pool->workers[worker].job;
+    AcquireThreadLock(pool->lock);
+    if (!AddChunk(job, chunk)) job->runsLost = true;
+    const bool goOn = !pool->abandon;
+    ReleaseThreadLock(pool->lock);
+    return goOn ? 1 : 0;
+}
+
+void RunJob(ArchiveContext* context, Job* job) {
+    context->result = RC_OK;
+    const bool writing = !context->testOnly;
+    if (writing) {
+        NewFileOutcome created;
+        context->outputFile = FileCreateNew(job->target, &created);
+        if (created != NewFileOutcome::CREATED) {
+            job->outcome = created == NewFileOutcome::EXISTS ? JobOutcome::EXISTS : JobOutcome::FAILED;
+            return;
+        }
+    }
+    // Without a password prompt an entry that needs one fails here, and
+    // the main thread asks in order.
+    ExtractEntry(context, job->entry, job->target, job->dataLimit);
+    job->outcome = context->result == RC_OK ? JobOutcome::WRITTEN : JobOutcome::FAILED;
+    if (writing && context->result != RC_OK) FileDelete(job->target);
+}
+
+void WorkerMain(void* argument) {
+    Worker* worker = static_cast<Worker*>(argument);
+    Pool* pool = worker->pool;
+    for (;;) {
+        WaitThreadSemaphore(pool->work, WAIT_FOREVER);
+        AcquireThreadLock(pool->lock);
+        if (pool->quit) break;
+        while (pool->next < pool->handedOut && pool->jobs[pool->next].state != JobState::QUEUED) ++pool->next;
+        // A post outlives a job taken back by an undo.
+        if (pool->abandon || pool->next == pool->handedOut) {
+            ReleaseThreadLock(pool->lock);
+            continue;
+        }
+        Job* job = &pool->jobs[pool->next++];
+        job->state = JobState::RUNNING;
+        ++pool->running;
+        CopyText(worker->context->password, PATH_CAPACITY, pool->password);
+        worker->job = job;
+        ReleaseThreadLock(pool->lock);
+
+        RunJob(worker->context, job);
+
+        AcquireThreadLock(pool->lock);
+        job->state = JobState::DONE;
+        --pool->running;
+        if (pool->mainWaiting) {
+            pool->mainWaiting = false;
+            PostThreadSemaphore(pool->wake);
+        }
+        ReleaseThreadLock(pool->lock);
+    }
+    ReleaseThreadLock(pool->lock);
+}
+
+void FreeWorkerContext(ArchiveContext* context) {
+    if (context == nullptr) return;
+    ReleaseEngine(context);
+    context->Close();  // the archive handle, the work buffer and the password
+    context->~ArchiveContext();
+    std::free(context);
+}
+
+// A context of its own: decoder buffers, the archive opened once more, and
+// FileProgress alone among the callbacks.
+ArchiveContext* NewWorkerContext(const ArchiveContext* archive, std::uint32_t worker) {
+    void* memory = std::malloc(sizeof(ArchiveContext));
+    if (memory == nullptr) return nullptr;
+    auto* context = new (memory) ArchiveContext();
+    context->testOnly = archive->testOnly;
+    context->callbacks.fileProgress = {RecordWorkerChunk, worker};
+    context->archiveFile = FileOpen(archive->archivePath, "rb");
+    if (context->archiveFile == INVALID_FILE_HANDLE || !context->Prepare() || !PrepareEngine(context)) {
+        FreeWorkerContext(context);
+        return nullptr;
+    }
+    return context;
+}
+
+// --- Main thread: handing out -------------------------------------------------
+
+// The length of folder's leading part that names its topmost folder missing
+// now; 0 when folder exists.
+std::uint32_t MissingFolderLength(const char* folder) {
+    char probe[PATH_CAPACITY];
+    CopyText(probe, sizeof probe, folder);
+    std::uint32_t top = 0;
+    while (probe[0] != '\0' && !DirectoryExists(probe)) {
+        top = static_cast<std::uint32_t>(std::strlen(probe));
+        if (!RemoveLastComponent(probe)) break;
+    }
+    return top;
+}
+
+void FolderOf(const Job* job, char* folder) {
+    if (IsFolderEntry(job->entry))
+        CopyText(folder, PATH_CAPACITY, job->target);
+    else
+        GetDirectoryPart(job->target, folder, PATH_CAPACITY);
+    StripSeparator(folder);
+}
+
+// Makes what the entry needs before a worker may write it, as the
+// one-thread walk would make it: its missing folders, or the folder entry
+// itself with its attributes. False when that fails: the main thread then
+// takes the entry, and meets the failure again in order.
+bool PrepareJob(Run* run, Job* job) {
+    job->madeFolderLength = 0;
+    if (!run->writing) return true;
+    NoteBeforeWrite(run->archive, job->target);
+    char folder[PATH_CAPACITY];
+    FolderOf(job, folder);
+    if (std::strcmp(folder, run->known->path) != 0) job->madeFolderLength = MissingFolderLength(folder);
+    if (IsFolderEntry(job->entry)) {
+        CreateFolderEntry(run->archive, job->entry, job->target, run->known);
+        // Its code belongs to the entry's own turn.
+        const bool made = run->archive->result == RC_OK;
+        run->archive->result = RC_OK;
+        return made;
+    }
+    if (job->madeFolderLength != 0) return CreateFolderPathFrom(folder, run->known);
+    CopyText(run->known->path, sizeof run->known->path, folder);
+    return true;
+}
+
+void HandOut(Run* run) {
+    Pool* pool = run->pool;
+    std::uint32_t end = run->head + pool->workerCount * JOBS_PER_WORKER;
+    if (end > pool->jobCount) end = pool->jobCount;
+    while (pool->handedOut < end) {
+        Job* job = &pool->jobs[pool->handedOut];
+        // An existing target kept through an undo is known without a worker.
+        const bool known = job->state == JobState::DONE;
+        if (job->mainOnly || (!known && !PrepareJob(run, job))) {
+            job->mainOnly = true;
+            return;
+        }
+        AcquireThreadLock(pool->lock);
+        if (!known) {
+            job->state = IsFolderEntry(job->entry) ? JobState::DONE : JobState::QUEUED;
+            job->outcome = JobOutcome::WRITTEN;
+            if (job->state == JobState::QUEUED) PostThreadSemaphore(pool->work);
+        }
+        ++pool->handedOut;
+        ReleaseThreadLock(pool->lock);
+    }
+}
+
+// Stops every worker, then takes back the jobs from `from` on: what they
+// wrote and the folders made for them go, last first, and they are handed
+// out again later. A target found existing stays known.
+void Undo(Run* run, std::uint32_t from) {
+    Pool* pool = run->pool;
+    AcquireThreadLock(pool->lock);
+    pool->abandon = true;
+    while (pool->running != 0) {
+        pool->mainWaiting = true;
+        ReleaseThreadLock(pool->lock);
+        WaitThreadSemaphore(pool->wake, WAIT_FOREVER);
+        AcquireThreadLock(pool->lock);
+    }
+    pool->abandon = false;
+    const std::uint32_t end = pool->handedOut;
+    if (from < end) pool->handedOut = from;
+    pool->next = pool->handedOut;
+    ReleaseThreadLock(pool->lock);
+    for (std::uint32_t j = end; j-- > from;) {
+        Job* job = &pool->jobs[j];
+        if (job->state == JobState::DONE && job->outcome == JobOutcome::EXISTS) continue;
+        if (run->writing) {
+            if (job->state == JobState::DONE && job->outcome == JobOutcome::WRITTEN && !IsFolderEntry(job->entry))
+                FileDelete(job->target);
+            char folder[PATH_CAPACITY];
+            FolderOf(job, folder);
+            while (job->madeFolderLength != 0 && std::strlen(folder) >= job->madeFolderLength) {
+                RemoveEmptyFolder(folder);  // one that holds another entry's file stays
+                if (!RemoveLastComponent(folder)) break;
+            }
+        }
+        job->state = JobState::IDLE;
+        job->runCount = 0;
+        job->runsLost = false;
+        job->madeFolderLength = 0;
+    }
+    run->known->path[0] = '\0';  // it may name a folder just removed
+}
+
+// --- Main thread: taking in order -----------------------------------------------
+
+// The main context's callbacks while it takes an entry itself: what was
+// called already for the entry is not called again.
+struct Resumption {
+    UiCallbacks installed;
+    bool announced;
+    std::uint64_t progressToSkip;
+} resumption;
+
+int ResumeFileStarting(std::uint32_t user, const char* name, const char* targetPath) {
+    if (resumption.announced) return 1;
+    return resumption.installed.fileStarting.function(user, name, targetPath);
+}
+
+int ResumeFileProgress(std::uint32_t user, std::uint32_t percent, std::uint32_t chunk) {
+    if (resumption.progressToSkip != 0) {
+        --resumption.progressToSkip;
+        return 1;
+    }
+    return resumption.installed.fileProgress.function(user, percent, chunk);
+}
+
+void TakeOnMainThread(Run* run, const Job* job, bool announced, std::uint64_t progressMade) {
+    ArchiveContext* archive = run->archive;
+    UiCallbacks& callbacks = archive->callbacks;
+    resumption = Resumption{callbacks, announced, progressMade};
+    if (callbacks.fileStarting.function != nullptr) callbacks.fileStarting.function = ResumeFileStarting;
+    if (callbacks.fileProgress.function != nullptr) callbacks.fileProgress.function = ResumeFileProgress;
+    ExtractListedEntry(archive, job->entry, job->dataLimit, run->guard, run->known);
+    callbacks = resumption.installed;
+}
+
+// Reports each chunk of the job's entry as its worker decodes it, until the
+// worker is done; *made counts the reports. False when one answered stop
+// (RC_ABORTED recorded).
+bool ReportWorkerProgress(Run* run, Job* job, std::uint64_t* made) {
+    Pool* pool = run->pool;
+    EntryState& state = run->archive->entryState;
+    state.bytesProduced = 0;
+    state.lastChunk = 0;
+    state.uncompressedSize = job->entry->uncompressedSize;
+    std::uint32_t runIndex = 0;
+    std::uint32_t taken = 0;  // of the run at runIndex
+    for (;;) {
+        AcquireThreadLock(pool->lock);
+        const bool finished = job->state == JobState::DONE;
+        ChunkRun pending = {0, 0};
+        if (runIndex < job->runCount) {
+            pending = ChunkRun{job->runs[runIndex].size, job->runs[runIndex].count - taken};
+            taken = job->runs[runIndex].count;
+            // A run the worker has gone past is complete.
+            if (runIndex + 1 < job->runCount) {
+                ++runIndex;
+                taken = 0;
+            }
+        }
+        const bool caughtUp = runIndex + 1 >= job->runCount &&
+                              (job->runCount == 0 || taken == job->runs[runIndex].count);
+        const bool wait = caughtUp && !finished && pending.count == 0;
+        if (wait) pool->mainWaiting = true;
+        ReleaseThreadLock(pool->lock);
+        for (; pending.count != 0; --pending.count) {
+            state.bytesProduced += pending.size;
+            state.lastChunk = pending.size;
+            ++*made;
+            if (!ReportProgress(run->archive)) return false;
+        }
+        if (finished && caughtUp) return true;
+        if (wait) WaitThreadSemaphore(pool->wake, PROGRESS_LOOK_MS);
+    }
+}
+
+void TakeEntries(Run* run) {
+    ArchiveContext* archive = run->archive;
+    Pool* pool = run->pool;
+    for (std::uint32_t head = 0; head < pool->jobCount && archive->result == RC_OK; ++head) {
+        run->head = head;
+        HandOut(run);
+        Job* job = &pool->jobs[head];
+        if (head == pool->handedOut) {  // not handed out: nothing runs ahead of it
+            TakeOnMainThread(run, job, false, 0);
+            AcquireThreadLock(pool->lock);
+            pool->handedOut = head + 1;
+            ReleaseThreadLock(pool->lock);
+            continue;
+        }
+        if (NotifyFileStart(archive, job->entry->name, job->target) != 1) {
+            RecordFirstResult(archive, RC_ABORTED);
+            Undo(run, head);  // nothing of it may stay
+            return;
+        }
+        if (IsFolderEntry(job->entry)) continue;
+        std::uint64_t made = 0;
+        if (!ReportWorkerProgress(run, job, &made)) {
+            Undo(run, head + 1);
+            // Its folders stay, as after a cancel in the one-thread walk.
+            if (run->writing && job->outcome == JobOutcome::WRITTEN) FileDelete(job->target);
+            return;
+        }
+        if (job->outcome == JobOutcome::WRITTEN && !job->runsLost) continue;
+        // The one-thread steps for it, with nothing of later entries in the way.
+        if (run->writing && job->outcome == JobOutcome::WRITTEN) FileDelete(job->target);
+        Undo(run, head + 1);
+        TakeOnMainThread(run, job, true, made);
+    }
+}
+
+// --- Set-up -----------------------------------------------------------------
+
+int CompareKeys(const void* a, const void* b) {
+    return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
+}
+
+// Whether some target repeats another (letter case aside, as Windows
+// compares names) or lies below a file entry's target: such entries must be
+// taken one after the other. Sorted with the separator below every other
+// character, a target is directly followed by any that repeats it or lies
+// below it.
+bool TargetsConflict(const Pool* pool) {
+    const std::uint32_t count = pool->jobCount;
+    char** keys = static_cast<char**>(std::calloc(count, sizeof(char*)));
+    bool conflict = keys == nullptr;
+    std::uint32_t made = 0;
+    for (; !conflict && made < count && pool->jobs[made].target != nullptr; ++made) {
+        const std::size_t length = std::strlen(pool->jobs[made].target);
+        keys[made] = static_cast<char*>(std::malloc(length + 1));
+        if (keys[made] == nullptr) {
+            conflict = true;
+            break;
+        }
+        std::memcpy(keys[made], pool->jobs[made].target, length + 1);
+        UpperCase(keys[made]);
+        for (char* c = keys[made]; *c != '\0'; ++c)
+            if (*c == PATH_SEPARATOR) *c = KEY_SEPARATOR;
+    }
+    if (!conflict) std::qsort(keys, made, sizeof(char*), CompareKeys);
+    for (std::uint32_t i = 1; !conflict && i < made; ++i) {
+        const char* file = keys[i - 1];
+        const std::size_t length = std::strlen(file);
+        const char after = keys[i][length];
+        conflict = length != 0 && file[length - 1] != KEY_SEPARATOR && std::strncmp(file, keys[i], length) == 0 &&
+                   (after == '\0' || after == KEY_SEPARATOR);
+    }
+    for (std::uint32_t i = 0; keys != nullptr && i < made; ++i) std::free(keys[i]);
+    std::free(keys);
+    return conflict;
+}
+
+// Every target as the one-thread walk builds and checks it, up to the first
+// entry whose own checks end the run there.
+bool BuildJobs(ArchiveContext* archive, const EntryList* entries, const DataLimits* limits, ArchiveGuard* guard,
+               Pool* pool) {
+    std::uint32_t index = 0;
+    for (RecordNode* node = entries->first; node != nullptr; node = node->next, ++index) {
+        Job* job = &pool->jobs[index];
+        job->entry = static_cast<const EntryRecord*>(node->record);
+        job->dataLimit = limits->limits[index];
+        pool->jobCount = index + 1;
+        char target[PATH_CAPACITY];
+        target[0] = '\0';
+        BuildTargetPath(archive, job->entry->name, target, sizeof target);
+        if (!ResolveEntryTarget(archive, job->entry, target, sizeof target) ||
+            (!archive->testOnly && TargetIsArchive(guard, target))) {
+            job->mainOnly = true;
+            return true;
+        }
+        const std::size_t length = std::strlen(target) + 1;
+        job->target = static_cast<char*>(std::malloc(length));
+        if (job->target == nullptr) return false;
+        std::memcpy(job->target, target, length);
+    }
+    return true;
+}
+
+void FreePool(Pool* pool) {
+    for (std::uint32_t i = 0; i < pool->workerCount; ++i) FreeWorkerContext(pool->workers[i].context);
+    for (std::uint32_t i = 0; pool->jobs != nullptr && i < pool->jobCount; ++i) {
+        std::free(pool->jobs[i].target);
+        std::free(pool->jobs[i].runs);
+    }
+    std::free(pool->jobs);
+    FreeThreadSemaphore(pool->work);
+    FreeThreadSemaphore(pool->wake);
+    FreeThreadLock(pool->lock);
+    std::free(pool);
+}
+
+// Starts up to `workers` threads; gives how many run.
+std::uint32_t StartWorkers(ArchiveContext* archive, Pool* pool, std::uint32_t workers) {
+    // Found once here, so that no worker detects the CPU's features itself.
+    DetectedCpuFeatures();
+    activePool = pool;
+    for (std::uint32_t i = 0; i < workers; ++i) {
+        Worker* worker = &pool->workers[pool->workerCount];
+        worker->pool = pool;
+        worker->context = NewWorkerContext(archive, pool->workerCount);
+        if (worker->context == nullptr) break;
+        if (!StartThread(WorkerMain, worker, &worker->thread)) {
+            FreeWorkerContext(worker->context);
+            worker->context = nullptr;
+            break;
+        }
+        ++pool->workerCount;
+    }
+    return pool->workerCount;
+}
+
+void StopWorkers(Pool* pool) {
+    AcquireThreadLock(pool->lock);
+    pool->quit = true;
+    ReleaseThreadLock(pool->lock);
+    for (std::uint32_t i = 0; i < pool->workerCount; ++i) PostThreadSemaphore(pool->work);
+    for (std::uint32_t i = 0; i < pool->workerCount; ++i) JoinThread(pool->workers[i].thread);
+    activePool = nullptr;
+}
+
+}  // namespace
+
+void LimitExtractionWorkers(std::uint32_t limit) { workerLimit = limit; }
+
+std::uint32_t ExtractionWorkerCount(const EntryList* entries) {
+    std::uint32_t workers = workerLimit != 0 ? workerLimit : UsableProcessorCount();
+    if (workers > MOST_EXTRACTION_WORKERS) workers = MOST_EXTRACTION_WORKERS;
+    std::uint32_t files = 0;
+    for (const RecordNode* node = entries->first; node != nullptr; node = node->next)
+        if (!IsFolderEntry(static_cast<const EntryRecord*>(node->record))) ++files;
+    if (workers > files) workers = files;
+    std::uint64_t budget = WORKER_MEMORY_LIMIT;
+    const std::uint64_t physical = PhysicalMemoryBytes();
+    if (physical != 0 && physical / 4 < budget) budget = physical / 4;
+    const std::uint64_t perWorker = sizeof(ArchiveContext) + WORKER_BUFFER_BYTES;
+    while (workers > 1 && workers * perWorker > budget) --workers;
+    return workers;
+}
+
+bool ExtractInParallel(ArchiveContext* archive, const EntryList* entries, const DataLimits* limits,
+                       ArchiveGuard* guard, KnownFolder* known, std::uint32_t workers) {
+    auto* pool = static_cast<Pool*>(std::calloc(1, sizeof(Pool)));
+    if (pool == nullptr) return false;
+    pool->jobs = static_cast<Job*>(std::calloc(entries->count, sizeof(Job)));
+    pool->lock = NewThreadLock();
+    pool->work = NewThreadSemaphore();
+    pool->wake = NewThreadSemaphore();
+    pool->password = archive->password;
+    const bool ready = pool->jobs != nullptr && pool->lock != nullptr && pool->work != nullptr &&
+                       pool->wake != nullptr && BuildJobs(archive, entries, limits, guard, pool) &&
+                       !TargetsConflict(pool) && StartWorkers(archive, pool, workers) != 0;
+    if (ready) {
+        Run run = {archive, pool, guard, known, 0, !archive->testOnly};
+        TakeEntries(&run);
+    }
+    if (pool->workerCount != 0) StopWorkers(pool);
+    FreePool(pool);
+    return ready;
+}
