@@ -114,6 +114,7 @@ struct Run {
 };
 
 std::uint32_t workerLimit = 0;
+std::uint32_t parallelRuns = 0;
 // The workers' progress callback finds its job through the worker number
 // it is given as user value.
 Pool* activePool = nullptr;
@@ -474,9 +475,9 @@ bool TargetsConflict(const Pool* pool) {
     for (std::uint32_t i = 1; !conflict && i < made; ++i) {
         const char* file = keys[i - 1];
         const std::size_t length = std::strlen(file);
-        const char after = keys[i][length];
+        // The next key is at least as long once the comparison has matched.
         conflict = length != 0 && file[length - 1] != KEY_SEPARATOR && std::strncmp(file, keys[i], length) == 0 &&
-                   (after == '\0' || after == KEY_SEPARATOR);
+                   (keys[i][length] == '\0' || keys[i][length] == KEY_SEPARATOR);
     }
     for (std::uint32_t i = 0; keys != nullptr && i < made; ++i) std::free(keys[i]);
     std::free(keys);
@@ -555,6 +556,8 @@ void StopWorkers(Pool* pool) {
 
 void LimitExtractionWorkers(std::uint32_t limit) { workerLimit = limit; }
 
+std::uint32_t ParallelRunCount() { return parallelRuns; }
+
 std::uint32_t ExtractionWorkerCount(const EntryList* entries) {
     std::uint32_t workers = workerLimit != 0 ? workerLimit : UsableProcessorCount();
     if (workers > MOST_EXTRACTION_WORKERS) workers = MOST_EXTRACTION_WORKERS;
@@ -583,6 +586,7 @@ bool ExtractInParallel(ArchiveContext* archive, const EntryList* entries, const 
                        pool->wake != nullptr && BuildJobs(archive, entries, limits, guard, pool) &&
                        !TargetsConflict(pool) && StartWorkers(archive, pool, workers) != 0;
     if (ready) {
+        ++parallelRuns;
         Run run = {archive, pool, guard, known, 0, !archive->testOnly};
         TakeEntries(&run);
     }

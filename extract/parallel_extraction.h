@@ -33,6 +33,9 @@ void LimitExtractionWorkers(std::uint32_t limit);
 // most MOST_EXTRACTION_WORKERS and the number of file entries, fewer where
 // their buffers would pass the memory limit. Below 2: the one-thread walk.
 std::uint32_t ExtractionWorkerCount(const EntryList* entries);
+// How many walks have run with workers so far, so that a test can tell
+// that the threads did run.
+std::uint32_t ParallelRunCount();
 // The walk over entries with workers threads, for a single-file archive
 // with archiveFile open. False when it could not start (two targets that
 // must be taken one after the other, no memory, no thread): nothing has
