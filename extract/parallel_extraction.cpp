@@ -37,8 +37,6 @@ constexpr std::uint32_t PROGRESS_LOOK_MS = 15;
 // What one worker's decoding takes beyond its context.
 constexpr std::uint64_t WORKER_BUFFER_BYTES =
     WORK_BUFFER_SIZE + INFLATE_BUFFER_SIZE + ENTRY_INPUT_BUFFER_SIZE;
-constexpr char PATH_SEPARATOR = '\\';
-constexpr char KEY_SEPARATOR = '\1';
 
 enum class JobState : std::uint8_t {
     IDLE,     // not handed out (again, after an undo)
@@ -53,26 +51,20 @@ enum class JobOutcome : std::uint8_t {
     FAILED,   // what it wrote is deleted again
 };
 
-// A run of chunks of one size, as the worker delivered them.
-struct ChunkRun {
-    std::uint32_t size;
-    std::uint32_t count;
-};
-
 struct Job {
     const EntryRecord* entry;
-    char* target;  // resolved; owned
+    char* target;  // resolved when first handed out; owned
     std::uint64_t dataLimit;
-    ChunkRun* runs;  // owned; grows under the pool's lock
-    std::uint32_t runCount;
-    std::uint32_t runCapacity;
+    std::uint32_t* chunks;  // the size of each chunk decoded; owned, grows under the pool's lock
+    std::uint32_t chunkCount;
+    std::uint32_t chunkCapacity;
     // The leading part of the target that names the topmost folder made for
     // it on hand-out; 0 when none was made.
     std::uint32_t madeFolderLength;
     JobState state;
     JobOutcome outcome;
     bool mainOnly;  // never handed out: the main thread takes it itself
-    bool runsLost;  // a run could not be recorded, so its calls cannot be replayed
+    bool chunksLost;  // a chunk could not be recorded, so its report cannot be made
 };
 
 struct Pool;
@@ -90,8 +82,7 @@ struct Pool {
     ThreadLock* lock;
     ThreadSemaphore* work;  // one post per queued job, and one per worker to end
     ThreadSemaphore* wake;  // the main thread's, posted when mainWaiting
-    Job* jobs;
-    std::uint32_t jobCount;   // jobs that may be taken: up to the first that ends the run
+    std::uint32_t jobCount;   // the entries
     std::uint32_t handedOut;  // jobs before it have been handed out
     std::uint32_t next;       // where workers look for a queued job
     std::uint32_t running;
@@ -99,8 +90,9 @@ struct Pool {
     bool quit;
     bool mainWaiting;
     const char* password;  // the main context's, copied by a worker taking a job
-    Worker workers[MOST_EXTRACTION_WORKERS];
     std::uint32_t workerCount;
+    Worker workers[MOST_EXTRACTION_WORKERS];
+    Job* jobs;  // one per entry
 };
 
 // What the main thread keeps for the run.
@@ -113,6 +105,8 @@ struct Run {
     bool writing;
 };
 
+Job* SlotOf(Pool* pool, std::uint32_t entry) { return &pool->jobs[entry]; }
+
 std::uint32_t workerLimit = 0;
 std::uint32_t parallelRuns = 0;
 // The workers' progress callback finds its job through the worker number
@@ -124,18 +118,14 @@ bool IsFolderEntry(const EntryRecord* entry) { return (entry->attributes & FILE_
 // --- Workers ------------------------------------------------------------------
 
 bool AddChunk(Job* job, std::uint32_t size) {
-    if (job->runCount != 0 && job->runs[job->runCount - 1].size == size) {
-        ++job->runs[job->runCount - 1].count;
-        return true;
-    }
-    if (job->runCount == job->runCapacity) {
-        const std::uint32_t capacity = job->runCapacity * 2 + 4;
-        auto* grown = static_cast<ChunkRun*>(std::realloc(job->runs, capacity * sizeof(ChunkRun)));
+    if (job->chunkCount == job->chunkCapacity) {
+        const std::uint32_t capacity = job->chunkCapacity * 2 + 16;
+        auto* grown = static_cast<std::uint32_t*>(std::realloc(job->chunks, capacity * sizeof(std::uint32_t)));
         if (grown == nullptr) return false;
-        job->runs = grown;
-        job->runCapacity = capacity;
+        job->chunks = grown;
+        job->chunkCapacity = capacity;
     }
-    job->runs[job->runCount++] = ChunkRun{size, 1};
+    job->chunks[job->chunkCount++] = size;
     return true;
 }
 
@@ -145,7 +135,7 @@ int RecordWorkerChunk(std::uint32_t worker, std::uint32_t, std::uint32_t chunk) 
     Pool* pool = activePool;
     Job* job = pool->workers[worker].job;
     AcquireThreadLock(pool->lock);
-    if (!AddChunk(job, chunk)) job->runsLost = true;
+    if (!AddChunk(job, chunk)) job->chunksLost = true;
     const bool goOn = !pool->abandon;
     ReleaseThreadLock(pool->lock);
     return goOn ? 1 : 0;
@@ -169,20 +159,23 @@ void RunJob(ArchiveContext* context, Job* job) {
     if (writing && context->result != RC_OK) FileDelete(job->target);
 }
 
-void WorkerMain(void* argument) {
+std::uint32_t THREAD_ENTRY_CALL WorkerMain(void* argument) {
     Worker* worker = static_cast<Worker*>(argument);
     Pool* pool = worker->pool;
     for (;;) {
         WaitThreadSemaphore(pool->work, WAIT_FOREVER);
         AcquireThreadLock(pool->lock);
-        if (pool->quit) break;
-        while (pool->next < pool->handedOut && pool->jobs[pool->next].state != JobState::QUEUED) ++pool->next;
+        if (pool->quit) {
+            ReleaseThreadLock(pool->lock);
+            return 0;
+        }
+        while (pool->next < pool->handedOut && SlotOf(pool, pool->next)->state != JobState::QUEUED) ++pool->next;
         // A post outlives a job taken back by an undo.
         if (pool->abandon || pool->next == pool->handedOut) {
             ReleaseThreadLock(pool->lock);
             continue;
         }
-        Job* job = &pool->jobs[pool->next++];
+        Job* job = SlotOf(pool, pool->next++);
         job->state = JobState::RUNNING;
         ++pool->running;
         CopyText(worker->context->password, PATH_CAPACITY, pool->password);
@@ -200,7 +193,6 @@ void WorkerMain(void* argument) {
         }
         ReleaseThreadLock(pool->lock);
     }
-    ReleaseThreadLock(pool->lock);
 }
 
 void FreeWorkerContext(ArchiveContext* context) {
@@ -250,6 +242,23 @@ void FolderOf(const Job* job, char* folder) {
     StripSeparator(folder);
 }
 
+// The target as the one-thread walk builds and checks it; false, with the
+// job left to the main thread, when those checks end the run there (a
+// target outside the destination, the archive itself) or no memory is left.
+bool ResolveJobTarget(Run* run, Job* job) {
+    char target[PATH_CAPACITY];
+    target[0] = '\0';
+    BuildTargetPath(run->archive, job->entry->name, target, sizeof target);
+    if (!ResolveEntryTarget(run->archive, job->entry, target, sizeof target) ||
+        (run->writing && TargetIsArchive(run->guard, target)))
+        return false;
+    const std::size_t length = std::strlen(target) + 1;
+    job->target = static_cast<char*>(std::malloc(length));
+    if (job->target == nullptr) return false;
+    std::memcpy(job->target, target, length);
+    return true;
+}
+
 // Makes what the entry needs before a worker may write it, as the
 // one-thread walk would make it: its missing folders, or the folder entry
 // itself with its attributes. False when that fails: the main thread then
@@ -273,15 +282,19 @@ bool PrepareJob(Run* run, Job* job) {
     return true;
 }
 
+// Hands the entries out up to the window ahead of the head. One whose own
+// checks end the run (a target outside the destination, the archive
+// itself) or whose folders cannot be made is left for the main thread.
 void HandOut(Run* run) {
     Pool* pool = run->pool;
     std::uint32_t end = run->head + pool->workerCount * JOBS_PER_WORKER;
     if (end > pool->jobCount) end = pool->jobCount;
     while (pool->handedOut < end) {
-        Job* job = &pool->jobs[pool->handedOut];
+        Job* job = SlotOf(pool, pool->handedOut);
         // An existing target kept through an undo is known without a worker.
         const bool known = job->state == JobState::DONE;
-        if (job->mainOnly || (!known && !PrepareJob(run, job))) {
+        if (job->mainOnly ||
+            (!known && ((job->target == nullptr && !ResolveJobTarget(run, job)) || !PrepareJob(run, job)))) {
             job->mainOnly = true;
             return;
         }
@@ -291,6 +304,7 @@ void HandOut(Run* run) {
             job->outcome = JobOutcome::WRITTEN;
             if (job->state == JobState::QUEUED) PostThreadSemaphore(pool->work);
         }
+        if (pool->next < run->head) pool->next = run->head;
         ++pool->handedOut;
         ReleaseThreadLock(pool->lock);
     }
@@ -315,7 +329,7 @@ void Undo(Run* run, std::uint32_t from) {
     pool->next = pool->handedOut;
     ReleaseThreadLock(pool->lock);
     for (std::uint32_t j = end; j-- > from;) {
-        Job* job = &pool->jobs[j];
+        Job* job = SlotOf(pool, j);
         if (job->state == JobState::DONE && job->outcome == JobOutcome::EXISTS) continue;
         if (run->writing) {
             if (job->state == JobState::DONE && job->outcome == JobOutcome::WRITTEN && !IsFolderEntry(job->entry))
@@ -328,8 +342,8 @@ void Undo(Run* run, std::uint32_t from) {
             }
         }
         job->state = JobState::IDLE;
-        job->runCount = 0;
-        job->runsLost = false;
+        job->chunkCount = 0;
+        job->chunksLost = false;
         job->madeFolderLength = 0;
     }
     run->known->path[0] = '\0';  // it may name a folder just removed
@@ -377,34 +391,23 @@ bool ReportWorkerProgress(Run* run, Job* job, std::uint64_t* made) {
     state.bytesProduced = 0;
     state.lastChunk = 0;
     state.uncompressedSize = job->entry->uncompressedSize;
-    std::uint32_t runIndex = 0;
-    std::uint32_t taken = 0;  // of the run at runIndex
     for (;;) {
         AcquireThreadLock(pool->lock);
         const bool finished = job->state == JobState::DONE;
-        ChunkRun pending = {0, 0};
-        if (runIndex < job->runCount) {
-            pending = ChunkRun{job->runs[runIndex].size, job->runs[runIndex].count - taken};
-            taken = job->runs[runIndex].count;
-            // A run the worker has gone past is complete.
-            if (runIndex + 1 < job->runCount) {
-                ++runIndex;
-                taken = 0;
-            }
-        }
-        const bool caughtUp = runIndex + 1 >= job->runCount &&
-                              (job->runCount == 0 || taken == job->runs[runIndex].count);
-        const bool wait = caughtUp && !finished && pending.count == 0;
-        if (wait) pool->mainWaiting = true;
+        const bool pending = *made < job->chunkCount;
+        const std::uint32_t size = pending ? job->chunks[*made] : 0;
+        if (!pending && !finished) pool->mainWaiting = true;
         ReleaseThreadLock(pool->lock);
-        for (; pending.count != 0; --pending.count) {
-            state.bytesProduced += pending.size;
-            state.lastChunk = pending.size;
+        if (pending) {
+            state.bytesProduced += size;
+            state.lastChunk = size;
             ++*made;
             if (!ReportProgress(run->archive)) return false;
+        } else if (finished) {
+            return true;
+        } else {
+            WaitThreadSemaphore(pool->wake, PROGRESS_LOOK_MS);
         }
-        if (finished && caughtUp) return true;
-        if (wait) WaitThreadSemaphore(pool->wake, PROGRESS_LOOK_MS);
     }
 }
 
@@ -414,7 +417,7 @@ void TakeEntries(Run* run) {
     for (std::uint32_t head = 0; head < pool->jobCount && archive->result == RC_OK; ++head) {
         run->head = head;
         HandOut(run);
-        Job* job = &pool->jobs[head];
+        Job* job = SlotOf(pool, head);
         if (head == pool->handedOut) {  // not handed out: nothing runs ahead of it
             TakeOnMainThread(run, job, false, 0);
             AcquireThreadLock(pool->lock);
@@ -435,7 +438,7 @@ void TakeEntries(Run* run) {
             if (run->writing && job->outcome == JobOutcome::WRITTEN) FileDelete(job->target);
             return;
         }
-        if (job->outcome == JobOutcome::WRITTEN && !job->runsLost) continue;
+        if (job->outcome == JobOutcome::WRITTEN && !job->chunksLost) continue;
         // The one-thread steps for it, with nothing of later entries in the way.
         if (run->writing && job->outcome == JobOutcome::WRITTEN) FileDelete(job->target);
         Undo(run, head + 1);
@@ -445,76 +448,11 @@ void TakeEntries(Run* run) {
 
 // --- Set-up -----------------------------------------------------------------
 
-int CompareKeys(const void* a, const void* b) {
-    return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
-}
-
-// Whether some target repeats another (letter case aside, as Windows
-// compares names) or lies below a file entry's target: such entries must be
-// taken one after the other. Sorted with the separator below every other
-// character, a target is directly followed by any that repeats it or lies
-// below it.
-bool TargetsConflict(const Pool* pool) {
-    const std::uint32_t count = pool->jobCount;
-    char** keys = static_cast<char**>(std::calloc(count, sizeof(char*)));
-    bool conflict = keys == nullptr;
-    std::uint32_t made = 0;
-    for (; !conflict && made < count && pool->jobs[made].target != nullptr; ++made) {
-        const std::size_t length = std::strlen(pool->jobs[made].target);
-        keys[made] = static_cast<char*>(std::malloc(length + 1));
-        if (keys[made] == nullptr) {
-            conflict = true;
-            break;
-        }
-        std::memcpy(keys[made], pool->jobs[made].target, length + 1);
-        UpperCase(keys[made]);
-        for (char* c = keys[made]; *c != '\0'; ++c)
-            if (*c == PATH_SEPARATOR) *c = KEY_SEPARATOR;
-    }
-    if (!conflict) std::qsort(keys, made, sizeof(char*), CompareKeys);
-    for (std::uint32_t i = 1; !conflict && i < made; ++i) {
-        const char* file = keys[i - 1];
-        const std::size_t length = std::strlen(file);
-        // The next key is at least as long once the comparison has matched.
-        conflict = length != 0 && file[length - 1] != KEY_SEPARATOR && std::strncmp(file, keys[i], length) == 0 &&
-                   (keys[i][length] == '\0' || keys[i][length] == KEY_SEPARATOR);
-    }
-    for (std::uint32_t i = 0; keys != nullptr && i < made; ++i) std::free(keys[i]);
-    std::free(keys);
-    return conflict;
-}
-
-// Every target as the one-thread walk builds and checks it, up to the first
-// entry whose own checks end the run there.
-bool BuildJobs(ArchiveContext* archive, const EntryList* entries, const DataLimits* limits, ArchiveGuard* guard,
-               Pool* pool) {
-    std::uint32_t index = 0;
-    for (RecordNode* node = entries->first; node != nullptr; node = node->next, ++index) {
-        Job* job = &pool->jobs[index];
-        job->entry = static_cast<const EntryRecord*>(node->record);
-        job->dataLimit = limits->limits[index];
-        pool->jobCount = index + 1;
-        char target[PATH_CAPACITY];
-        target[0] = '\0';
-        BuildTargetPath(archive, job->entry->name, target, sizeof target);
-        if (!ResolveEntryTarget(archive, job->entry, target, sizeof target) ||
-            (!archive->testOnly && TargetIsArchive(guard, target))) {
-            job->mainOnly = true;
-            return true;
-        }
-        const std::size_t length = std::strlen(target) + 1;
-        job->target = static_cast<char*>(std::malloc(length));
-        if (job->target == nullptr) return false;
-        std::memcpy(job->target, target, length);
-    }
-    return true;
-}
-
 void FreePool(Pool* pool) {
     for (std::uint32_t i = 0; i < pool->workerCount; ++i) FreeWorkerContext(pool->workers[i].context);
     for (std::uint32_t i = 0; pool->jobs != nullptr && i < pool->jobCount; ++i) {
         std::free(pool->jobs[i].target);
-        std::free(pool->jobs[i].runs);
+        std::free(pool->jobs[i].chunks);
     }
     std::free(pool->jobs);
     FreeThreadSemaphore(pool->work);
@@ -577,14 +515,19 @@ bool ExtractInParallel(ArchiveContext* archive, const EntryList* entries, const 
                        ArchiveGuard* guard, KnownFolder* known, std::uint32_t workers) {
     auto* pool = static_cast<Pool*>(std::calloc(1, sizeof(Pool)));
     if (pool == nullptr) return false;
+    pool->jobCount = entries->count;
     pool->jobs = static_cast<Job*>(std::calloc(entries->count, sizeof(Job)));
+    std::uint32_t index = 0;
+    for (RecordNode* node = entries->first; pool->jobs != nullptr && node != nullptr; node = node->next, ++index) {
+        pool->jobs[index].entry = static_cast<const EntryRecord*>(node->record);
+        pool->jobs[index].dataLimit = limits->limits[index];
+    }
     pool->lock = NewThreadLock();
     pool->work = NewThreadSemaphore();
     pool->wake = NewThreadSemaphore();
     pool->password = archive->password;
-    const bool ready = pool->jobs != nullptr && pool->lock != nullptr && pool->work != nullptr &&
-                       pool->wake != nullptr && BuildJobs(archive, entries, limits, guard, pool) &&
-                       !TargetsConflict(pool) && StartWorkers(archive, pool, workers) != 0;
+    const bool ready = pool->jobs != nullptr && pool->lock != nullptr && pool->work != nullptr && pool->wake != nullptr &&
+                       StartWorkers(archive, pool, workers) != 0;
     if (ready) {
         ++parallelRuns;
         Run run = {archive, pool, guard, known, 0, !archive->testOnly};

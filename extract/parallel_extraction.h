@@ -37,8 +37,8 @@ std::uint32_t ExtractionWorkerCount(const EntryList* entries);
 // that the threads did run.
 std::uint32_t ParallelRunCount();
 // The walk over entries with workers threads, for a single-file archive
-// with archiveFile open. False when it could not start (two targets that
-// must be taken one after the other, no memory, no thread): nothing has
-// happened yet, and the caller walks the entries on its own.
+// with archiveFile open. False when it could not start (no memory, no
+// thread): nothing has happened yet, and the caller walks the entries on
+// its own.
 bool ExtractInParallel(ArchiveContext* archive, const EntryList* entries, const DataLimits* limits,
                        ArchiveGuard* guard, KnownFolder* known, std::uint32_t workers);

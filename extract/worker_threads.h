@@ -11,7 +11,14 @@
 struct ThreadLock;
 struct ThreadSemaphore;
 using ThreadHandle = std::uintptr_t;
-using ThreadEntry = void (*)(void* argument);
+// A thread's function; what it gives back is not used. On win32 it is
+// called the way the system starts a thread, so it is handed over as it is.
+#ifdef _WIN32
+#define THREAD_ENTRY_CALL __stdcall
+#else
+#define THREAD_ENTRY_CALL
+#endif
+using ThreadEntry = std::uint32_t(THREAD_ENTRY_CALL*)(void* argument);
 
 constexpr std::uint32_t WAIT_FOREVER = 0xFFFFFFFFu;
 

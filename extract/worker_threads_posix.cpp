@@ -28,7 +28,7 @@ struct ThreadStart {
 void* RunThread(void* start) {
     ThreadStart copy = *static_cast<ThreadStart*>(start);
     std::free(start);
-    copy.entry(copy.argument);
+    copy.entry(copy.argument);  // its result is not used
     return nullptr;
 }
 

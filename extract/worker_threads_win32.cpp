@@ -13,31 +13,14 @@ struct ThreadLock {
 
 namespace {
 
-struct ThreadStart {
-    ThreadEntry entry;
-    void* argument;
-};
-
-DWORD WINAPI RunThread(void* start) {
-    ThreadStart copy = *static_cast<ThreadStart*>(start);
-    std::free(start);
-    copy.entry(copy.argument);
-    return 0;
-}
-
 HANDLE AsSemaphore(ThreadSemaphore* semaphore) { return reinterpret_cast<HANDLE>(semaphore); }
 
 }  // namespace
 
 bool StartThread(ThreadEntry entry, void* argument, ThreadHandle* thread) {
-    auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
-    if (start == nullptr) return false;
-    *start = ThreadStart{entry, argument};
-    HANDLE handle = CreateThread(nullptr, 0, RunThread, start, 0, nullptr);
-    if (handle == nullptr) {
-        std::free(start);
-        return false;
-    }
+    static_assert(sizeof(DWORD) == sizeof(std::uint32_t), "a thread's result is a DWORD");
+    HANDLE handle = CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(entry), argument, 0, nullptr);
+    if (handle == nullptr) return false;
     *thread = reinterpret_cast<ThreadHandle>(handle);
     return true;
 }

@@ -163,10 +163,13 @@ int RecordPassword(std::uint32_t, const char* previous, char* answer, const char
     return 1;
 }
 
+// The code a scenario leaves to the one-thread run, where the platforms differ.
+constexpr ResultCode AS_ONE_THREAD = static_cast<ResultCode>(-1);
+
 struct Scenario {
     const char* name;
     std::function<std::vector<TestEntry>()> entries;
-    ResultCode expected;
+    ResultCode expected;  // or AS_ONE_THREAD
     // Files in the destination before the run: relative path and contents.
     std::vector<std::pair<std::string, std::string>> existing;
     std::vector<std::string> passwords;
@@ -237,7 +240,7 @@ protected:
     // Runs the scenario with one thread and with many; both must agree.
     void Compare(const Scenario& scenario, const fs::path& archive) {
         const Outcome one = RunWith(scenario, archive, 1);
-        EXPECT_EQ(scenario.expected, one.code);
+        if (scenario.expected != AS_ONE_THREAD) EXPECT_EQ(scenario.expected, one.code);
         const std::uint32_t before = ParallelRunCount();
         const Outcome many = RunWith(scenario, archive, MANY_WORKERS);
         EXPECT_EQ(before + 1, ParallelRunCount()) << "the threads must have run";
@@ -316,7 +319,32 @@ std::vector<TestEntry> LargeThenQuestion() {
     return entries;
 }
 
+// Targets whose order decides what happens: the same file twice (letter
+// case aside, as Windows compares), a file where a later entry needs a
+// folder, a folder where a later entry is a file. Workers run ahead of the
+// earlier entry; the undo puts the two back into the one-thread order.
+std::vector<TestEntry> TargetsThatMeet() {
+    std::vector<TestEntry> entries = {{"dup.txt", "first"}, {"x", "a file"}, {"y/inner.txt", "below"},
+                                      {"d", "a file"}};
+    for (int i = 0; i < 30; ++i) entries.push_back({"between/" + std::to_string(i), Text(i, 3000)});
+    entries.push_back({"DUP.TXT", "second, another case"});
+    entries.push_back({"dup.txt", "third, the same name"});
+    entries.push_back({"y", "a file where a folder is"});
+    entries.push_back({"x/inner.txt", "below a file"});
+    return entries;
+}
+
+std::vector<TestEntry> FolderEntryOverAFile() {
+    std::vector<TestEntry> entries = {{"d", "a file"}};
+    for (int i = 0; i < 30; ++i) entries.push_back({"between/" + std::to_string(i), Text(i, 3000)});
+    entries.push_back(Folder("d/"));
+    return entries;
+}
+
 const Scenario SCENARIOS[] = {
+    {"targets_that_meet", TargetsThatMeet, AS_ONE_THREAD},
+    {"targets_that_meet_skipped", TargetsThatMeet, AS_ONE_THREAD, {}, {}, ReplaceAnswer::SKIP},
+    {"folder_entry_over_a_file", FolderEntryOverAFile, RC_ACCESS_DENIED},
     {"mixed_methods", MixedMethods, RC_UNSUPPORTED_METHOD},
     {"five_thousand_small_files", SmallFiles, RC_OK},
     {"one_gib_among_small", OneGibAmongSmall, RC_OK},
@@ -347,29 +375,6 @@ TEST_P(ParallelExtraction, SameCallsAndFilesAsOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(Archives, ParallelExtraction, ::testing::ValuesIn(SCENARIOS),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
-
-// Targets that depend on each other's order (the same file twice, letter
-// case aside; a file where a later entry needs a folder) are taken by one
-// thread; others keep the workers.
-TEST_F(ExtractTest, TargetsThatMeetKeepTheOneThreadWalk) {
-    const std::vector<std::vector<TestEntry>> cases = {
-        {{"a.txt", "one"}, {"b.txt", "two"}, {"A.TXT", "three"}},
-        {{"x", "a file"}, {"y", "two"}, {"x/inner.txt", "below it"}},
-        {{"x/inner.txt", "below"}, {"y", "two"}, {"x", "a file where a folder is"}},
-        {Folder("d/"), {"d.txt", "beside it"}, {"d/e.txt", "inside"}, {"de", "two"}},
-    };
-    const bool taken[] = {false, false, false, true};
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(i);
-        std::error_code ignored;
-        fs::remove_all(out_, ignored);
-        LimitExtractionWorkers(MANY_WORKERS);
-        const std::uint32_t before = ParallelRunCount();
-        Run(WriteArchive(BuildZip(cases[i]), "case" + std::to_string(i) + ".zip"));
-        EXPECT_EQ(before + (taken[i] ? 1 : 0), ParallelRunCount());
-    }
-    LimitExtractionWorkers(SuiteWorkerLimit());
-}
 
 // A full disk: the destination on a small file system of its own. Workers
 // writing ahead fill it sooner than one thread would; the entry that meets
