@@ -1,9 +1,11 @@
 // zelto-unpack: the publisher's check of a distributed executable or a plain
 // ZIP on the build machine, driven by the same engine as the stub.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "extract/parallel_extraction.h"
 #include "startup/library_search.h"
 #include "tools/unpack/commands.h"
 #include "tools/unpack/terminal.h"
@@ -28,6 +30,15 @@ constexpr char HELP[] =
     "  password option a terminal asks for it when an entry needs one.\n"
     "  --help, -h  show this help; --version  show the version\n";
 
+// ZELTO_THREADS limits the extraction's worker threads (1: one thread), for
+// the tests and benchmarks that race one thread against many; unset, every
+// processor the process may run on is used.
+void LimitWorkersFromEnvironment() {
+    const char* threads = std::getenv("ZELTO_THREADS");
+    if (threads != nullptr && *threads != '\0')
+        LimitExtractionWorkers(static_cast<std::uint32_t>(std::strtoul(threads, nullptr, 10)));
+}
+
 bool IsHelp(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
 }
@@ -36,6 +47,7 @@ bool IsHelp(const char* argument) {
 
 int main(int argc, char** argv) {
     RestrictLibrarySearch();
+    LimitWorkersFromEnvironment();
     ArgumentsInUtf8(&argc, &argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) break;
