@@ -120,8 +120,11 @@ bool IsFolderEntry(const EntryRecord* entry) { return (entry->attributes & FILE_
 bool AddChunk(Job* job, std::uint32_t size) {
     if (job->chunkCount == job->chunkCapacity) {
         const std::uint32_t capacity = job->chunkCapacity * 2 + 16;
-        auto* grown = static_cast<std::uint32_t*>(std::realloc(job->chunks, capacity * sizeof(std::uint32_t)));
+        // The stub's C library has no realloc.
+        auto* grown = static_cast<std::uint32_t*>(std::malloc(capacity * sizeof(std::uint32_t)));
         if (grown == nullptr) return false;
+        if (job->chunkCount != 0) std::memcpy(grown, job->chunks, job->chunkCount * sizeof(std::uint32_t));
+        std::free(job->chunks);
         job->chunks = grown;
         job->chunkCapacity = capacity;
     }
@@ -499,10 +502,7 @@ std::uint32_t ParallelRunCount() { return parallelRuns; }
 std::uint32_t ExtractionWorkerCount(const EntryList* entries) {
     std::uint32_t workers = workerLimit != 0 ? workerLimit : UsableProcessorCount();
     if (workers > MOST_EXTRACTION_WORKERS) workers = MOST_EXTRACTION_WORKERS;
-    std::uint32_t files = 0;
-    for (const RecordNode* node = entries->first; node != nullptr; node = node->next)
-        if (!IsFolderEntry(static_cast<const EntryRecord*>(node->record))) ++files;
-    if (workers > files) workers = files;
+    if (workers > entries->count) workers = entries->count;
     std::uint64_t budget = WORKER_MEMORY_LIMIT;
     const std::uint64_t physical = PhysicalMemoryBytes();
     if (physical != 0 && physical / 4 < budget) budget = physical / 4;

@@ -30,7 +30,7 @@ constexpr std::uint64_t WORKER_MEMORY_LIMIT = 256ull << 20;
 // benchmarks (ZELTO_THREADS); the stub itself leaves it at 0.
 void LimitExtractionWorkers(std::uint32_t limit);
 // The workers a run over entries gets: the processors (or the limit), at
-// most MOST_EXTRACTION_WORKERS and the number of file entries, fewer where
+// most MOST_EXTRACTION_WORKERS and the number of entries, fewer where
 // their buffers would pass the memory limit. Below 2: the one-thread walk.
 std::uint32_t ExtractionWorkerCount(const EntryList* entries);
 // How many walks have run with workers so far, so that a test can tell

@@ -418,7 +418,7 @@ TEST(ExtractionWorkers, CountFollowsTheLimitTheFilesAndTheCap) {
     std::vector<RecordNode> nodes(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i] = EntryRecord{};
-        records[i].attributes = i < 5 ? FILE_ATTRIBUTE_BIT_FOLDER : 0;
+        records[i].attributes = i < 5 ? FILE_ATTRIBUTE_BIT_FOLDER : 0;  // folders count as entries
         nodes[i].record = &records[i];
         nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
     }
@@ -428,10 +428,11 @@ TEST(ExtractionWorkers, CountFollowsTheLimitTheFilesAndTheCap) {
     EXPECT_EQ(1u, ExtractionWorkerCount(&list));
     LimitExtractionWorkers(100);
     EXPECT_EQ(MOST_EXTRACTION_WORKERS, ExtractionWorkerCount(&list));
-    // Five folder entries and three files: three workers at most.
+    // Eight entries: eight workers at most.
     nodes[7].next = nullptr;
-    LimitExtractionWorkers(8);
-    EXPECT_EQ(3u, ExtractionWorkerCount(&list));
+    list.count = 8;
+    LimitExtractionWorkers(12);
+    EXPECT_EQ(8u, ExtractionWorkerCount(&list));
     LimitExtractionWorkers(SuiteWorkerLimit());
 }
 
