@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -133,6 +134,11 @@ struct RunLog {
     std::string targetContent;   // and held this
 };
 RunLog runLog;
+// The files of the destination, by host path, as the entries before the one
+// announced last left them: worker threads may write an entry before it is
+// announced, so what stood at its target is known from before the run and
+// from the entries that ended before it, not from the disk at its start.
+std::map<std::string, std::string> filesBefore;
 
 bool ReadWhole(const char* host, std::string* out) {
     std::FILE* file = std::fopen(host, "rb");
@@ -148,15 +154,37 @@ bool ReadWhole(const char* host, std::string* out) {
 const ArchiveContext* currentArchive = nullptr;
 
 int OnFileStarting(std::uint32_t, const char*, const char* targetPath) {
+    // The entry announced before has ended: its target holds what it left.
+    if (runLog.entryStarted) {
+        char previous[PATH_CAPACITY];
+        ToHostPath(runLog.lastTarget, previous, sizeof previous);
+        std::string content;
+        std::error_code error;
+        if (fs::is_regular_file(fs::symlink_status(previous, error)) && ReadWhole(previous, &content))
+            filesBefore[previous] = content;
+        else
+            filesBefore.erase(previous);
+    }
     runLog.entryStarted = true;
     std::strncpy(runLog.lastTarget, targetPath, sizeof runLog.lastTarget - 1);
     runLog.lastTarget[sizeof runLog.lastTarget - 1] = '\0';
     char host[PATH_CAPACITY];
     ToHostPath(runLog.lastTarget, host, sizeof host);
-    std::error_code error;
-    runLog.targetExisted = fs::is_regular_file(fs::symlink_status(host, error)) &&
-                           ReadWhole(host, &runLog.targetContent);
+    const auto before = filesBefore.find(host);
+    runLog.targetExisted = before != filesBefore.end();
+    if (runLog.targetExisted) runLog.targetContent = before->second;
     return 1;
+}
+
+void NoteFilesBefore(const fs::path& destination) {
+    filesBefore.clear();
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(destination, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        std::string content;
+        if (fs::is_regular_file(it->symlink_status(error)) && ReadWhole(it->path().string().c_str(), &content))
+            filesBefore[it->path().string()] = content;
+    }
 }
 
 // The seed password once per run, then a cancel: a wrong password costs one
@@ -245,6 +273,7 @@ void CheckFailedEntryRemoved(ResultCode result) {
 // One run as the stub makes it: Open, options, "*.*", Extract, Close.
 ResultCode RunOnce(const char* inputPath, const char* destination) {
     runLog = RunLog();
+    NoteFilesBefore(Folders().destination);
     const UiCallbacks table = AutomaticAnswers();
     ArchiveContext archive;
     currentArchive = &archive;
