@@ -4,7 +4,11 @@ same tree (or, for a test run, succeeds):
 
   corpus     the bench corpus (programs, text, noise, small files) as deflate -6,
              deflate -9, stored and deflate64: the stub under wine and
-             zelto-unpack natively against unzip, 7z and bsdtar
+             zelto-unpack natively against unzip, 7z and bsdtar, against
+             themselves on one thread (ZELTO_THREADS=1; the stub on one
+             processor), and the stub against the wine floor: a program that
+             creates and writes the same files with the same calls from
+             memory, on one thread and on as many as the stub uses
   small      10,000 small files, 100 a folder and all in one folder: the stub
              against zelto-unpack.exe under the same wine, and against the
              stub of the baseline commit (--baseline, see bench/run-all)
@@ -67,6 +71,7 @@ class Tools:
         self.pack = os.path.join(native, "zelto-pack")
         self.stub = os.path.join(win32, "zelto-stub.exe")
         self.unpack_exe = os.path.join(win32, "zelto-unpack.exe")
+        self.floor = os.path.join(win32, "bench", "zelto_wine_floor.exe")
         for path in (self.unpack, self.pack, self.stub, self.unpack_exe):
             if not os.path.exists(path):
                 sys.exit("missing " + path + " (scripts/build makes it)")
@@ -199,6 +204,28 @@ def zip_folder(folder, archive, *options):
     return archive
 
 
+def floor_seconds(tools, threads, payload, out):
+    """The wine floor's time to write payload's tree into out: the whole
+    run less its reading of the tree (which the stub does not do)."""
+    shutil.rmtree(out, ignore_errors=True)
+    os.sync()
+    start = time.perf_counter()
+    proc = subprocess.run([WINE_RUN, tools.floor, str(threads), windows_path(payload), windows_path(out)],
+                          capture_output=True, env=wine_env(), stdin=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    if proc.returncode != 0:
+        sys.exit("wine floor ended with %d" % proc.returncode)
+    load = float(proc.stdout.decode().split()[1])
+    return seconds - load
+
+
+def race_floor(race, tools, payload, out, rounds):
+    if not os.path.exists(tools.floor):
+        return
+    for threads in (1, min(os.cpu_count() or 1, 16)):
+        race.best["floor %d" % threads] = min(floor_seconds(tools, threads, payload, out) for _ in range(rounds))
+
+
 def race_corpus(tools, work, args):
     payload = make_corpus(os.path.join(work, "corpus"), args.size)
     made = {}
@@ -213,7 +240,14 @@ def race_corpus(tools, work, args):
         race = Race("corpus " + label, payload, args.rounds)
         exe = tools.packed(archive, out, os.path.join(work, label + ".exe"))
         race.run("stub", [WINE_RUN, exe], out, wine_env())
+        # On one processor the stub takes its one-thread walk; the wine
+        # server, started before, is not held to it.
+        race.run("stub 1 core", ["taskset", "-c", "0", WINE_RUN, exe], out, wine_env())
         race.run("zelto-unpack", [tools.unpack, "extract", "--overwrite", "-d", out, archive], out)
+        one_thread = dict(os.environ, ZELTO_THREADS="1")
+        race.run("zelto-unpack 1 thread", [tools.unpack, "extract", "--overwrite", "-d", out, archive], out,
+                 one_thread)
+        race_floor(race, tools, payload, out, args.rounds)
         race.run("unzip", ["unzip", "-q", "-o", archive, "-d", out], out)
         race.run("7z", ["7z", "x", "-bd", "-y", "-o" + out, archive], out)
         if with_bsdtar:
@@ -221,7 +255,12 @@ def race_corpus(tools, work, args):
         race.report()
         for peer in ("unzip", "7z", "bsdtar"):
             race.ratio("stub under wine vs %s (%s)" % (peer, label), "stub", peer, "1.00")
-        race.ratio("zelto-unpack vs unzip (%s)" % label, "zelto-unpack", "unzip", "1.50")
+        race.ratio("zelto-unpack vs unzip (%s)" % label, "zelto-unpack", "unzip", "8.00")
+        race.ratio("zelto-unpack vs ZELTO_THREADS=1 (%s)" % label, "zelto-unpack", "zelto-unpack 1 thread",
+                   "3.00")
+        race.ratio("stub under wine vs one processor (%s)" % label, "stub", "stub 1 core", "-")
+        for threads in sorted(n for n in race.best if n.startswith("floor")):
+            race.ratio("stub under wine vs wine %s threads (%s)" % (threads, label), "stub", threads, "-")
 
 
 def race_small(tools, work, args):
