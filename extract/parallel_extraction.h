@@ -14,6 +14,7 @@
 
 #include "archive/entry_list.h"
 #include "extract/data_limits.h"
+#include "paths/folder_creation.h"
 #include "paths/path_utils.h"
 
 class ArchiveContext;

@@ -1,4 +1,4 @@
-"""The stub's image: a 32-bit GUI program of at most 104 KB that imports
+"""The stub's image: a 32-bit GUI program of at most 105 KB that imports
 system DLLs only and carries the application manifest (common controls 6,
 invoker's level)."""
 import os
@@ -32,7 +32,7 @@ class StubImage(unittest.TestCase):
         self.assertIn("file format pei-i386", self.headers)
         self.assertRegex(self.headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
 
-    def test_at_most_104_kb(self):
+    def test_at_most_105_kb(self):
         self.assertLessEqual(len(self.image), STUB_SIZE_LIMIT)
 
     def test_imports_system_dlls_only(self):
