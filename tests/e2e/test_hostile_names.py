@@ -1,5 +1,6 @@
-"""Hostile entry names end to end: natively with zelto-unpack, under wine
-with zelto-unpack.exe and behind the unattended stub. Each name is refused
+"""Hostile entry names end to end: under wine with zelto-unpack.exe and
+behind the unattended stub, where the platform's own path rules apply (the
+native engine's rules are the unit tests' table of the same names). Each name is refused
 with exit code 4 or lands inside the destination as normalisation makes it,
 and a listing of the whole tree around the destination, of the wine
 prefix's drive and of the two files that COM1 and LPT1 are mapped to in
@@ -126,10 +127,6 @@ class HostileNamesTest(unittest.TestCase):
             open(self.devices[device], "wb").close()
         self.assertEqual(os.listdir(folder), [])
 
-    def run_native(self, archive, dest):
-        return subprocess.run([zelto.UNPACK, "extract", "-d", dest, archive], capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=NATIVE_TIMEOUT).returncode
-
     def run_wine_unpack(self, archive, dest):
         return zelto.run_wine([zelto.UNPACK_EXE, "extract", "-d", zelto.windows_path(dest),
                                zelto.windows_path(archive)], env=self.env, timeout=WINE_TIMEOUT,
@@ -170,10 +167,6 @@ class HostileNamesTest(unittest.TestCase):
                 self.assertEqual(tree(drive), prefix_before)
                 for device, path in self.devices.items():
                     self.assertEqual(os.path.getsize(path), 0, device)
-
-    @unittest.skipUnless(os.path.exists(zelto.UNPACK), "native zelto-unpack not built")
-    def test_native_zelto_unpack(self):
-        self.check_runner(self.run_native)
 
     def test_zelto_unpack_exe_under_wine(self):
         self.check_runner(self.run_wine_unpack)
