@@ -7,14 +7,11 @@
 
 #include "paths/bounded_text.h"
 #include "paths/full_path.h"
+#include "support/path_root.h"
 
 namespace {
 
-#ifdef _WIN32
-const std::string ROOT = "C:\\";
-#else
-const std::string ROOT = "\\";
-#endif
+const std::string& ROOT = TEST_PATH_ROOT;
 
 TEST(ResolveFullPath, DotsAndTrailingCharactersAsThePlatformResolvesThem) {
     struct Case {

@@ -9,14 +9,11 @@
 
 #include "paths/bounded_text.h"
 #include "paths/full_path.h"
+#include "support/path_root.h"
 
 namespace {
 
-#ifdef _WIN32
-const std::string ROOT = "C:\\";
-#else
-const std::string ROOT = "\\";
-#endif
+const std::string& ROOT = TEST_PATH_ROOT;
 
 TEST(IsReservedDeviceName, NamesTheDevicesInEveryForm) {
     const char* devices[] = {"CON", "con.txt", "aux.c", "COM1.log", "NUL .txt", "Lpt9", "prn.",
