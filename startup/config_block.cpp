@@ -23,7 +23,6 @@
 namespace {
 
 SfxSettings g_settings;
-RunState g_runState;
 
 constexpr std::size_t STARTUP_MESSAGE_SIZE = 256;
 constexpr char STARTUP_CAPTION[] = "Error";
@@ -148,7 +147,6 @@ std::int64_t FindBlockHeader(const unsigned char* buffer, std::int64_t count) {
 
 SfxSettings& TheSettings() { return g_settings; }
 bool HasOption(std::uint32_t bits) { return (g_settings.options & bits) != 0; }
-RunState& TheRunState() { return g_runState; }
 
 int ReportStartupFailure(int code) {
     char text[STARTUP_MESSAGE_SIZE] = "";
@@ -167,7 +165,7 @@ void SplitParameters(char* text, char* out, std::size_t capacity) {
 
 void DeriveRunSettings() {
     SfxSettings& settings = g_settings;
-    RunState& run = g_runState;
+    RunState& run = TheRunState();
     if (settings.mode == MODE_COMMAND_PARAMETERS) {
         SplitParameters(settings.command, run.launchParameters, sizeof run.launchParameters);
         run.replaceWithoutAsking = 1;
@@ -189,9 +187,10 @@ void DeriveRunSettings() {
 
 int LoadConfiguration() {
     std::memset(&g_settings, 0, sizeof g_settings);
+    RunState& run = TheRunState();
     // Without its own file the program cannot work at all; that is the same
     // situation for the user as a missing block.
-    FileHandle exe = FileOpen(g_runState.ownPath, "rb");
+    FileHandle exe = FileOpen(run.ownPath, "rb");
     if (exe == INVALID_FILE_HANDLE) return ReportStartupFailure(STARTUP_NO_BLOCK);
 
     std::int64_t size = FileSize(exe);
@@ -212,7 +211,7 @@ int LoadConfiguration() {
         return ReportStartupFailure(STARTUP_NO_BLOCK);
     }
     std::uint32_t textLength = ReadLE32(buffer + at + BLOCK_TEXT_LENGTH_OFFSET);
-    g_runState.blockVersion = ReadLE32(buffer + at + BLOCK_VERSION_OFFSET);
+    run.blockVersion = ReadLE32(buffer + at + BLOCK_VERSION_OFFSET);
 
     char tempName[PATH_CAPACITY] = "";
     FileHandle temp = INVALID_FILE_HANDLE;
@@ -241,14 +240,14 @@ int LoadConfiguration() {
         return ReportStartupFailure(STARTUP_NO_TEMP_FILE);
     }
 
-    bool loaded = LoadTexts(tempName, BlockTextEncoding(g_runState.blockVersion));
+    bool loaded = LoadTexts(tempName, BlockTextEncoding(run.blockVersion));
     FileDelete(tempName);
     if (!loaded) {
         FileClose(exe);
         return ReportStartupFailure(STARTUP_BAD_TEXTS);
     }
 
-    ReadSettings(exe, g_runState.blockVersion, &g_settings);
+    ReadSettings(exe, run.blockVersion, &g_settings);
     FileClose(exe);
     DeriveRunSettings();
     return 0;

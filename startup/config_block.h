@@ -12,6 +12,7 @@
 #include "paths/bounded_text.h"
 #include "startup/language_texts.h"
 #include "startup/result_codes.h"
+#include "startup/run_state.h"
 
 // The scan for the block header starts at this file offset and covers at most
 // SCAN_WINDOW bytes, which is also the size of each copy chunk.
@@ -78,28 +79,11 @@ struct SfxSettings {
 #include "startup/settings_fields.inc"
 };
 
-// State shared by start-up, the dialogs and the unattended run.
-struct RunState {
-    char ownPath[PATH_CAPACITY];
-    void* instanceHandle;
-    void* mainWindow;
-    char launchParameters[PATH_CAPACITY];
-    std::uint32_t replaceWithoutAsking;
-    std::uint32_t messagePending;
-    ResultCode resultCode;
-    std::int32_t startedCount;
-    std::uint32_t cancelRequested;
-    std::uint32_t blockVersion;     // of the block the settings came from
-    std::uint32_t programEnded;     // the started program was waited for and has ended
-    std::uint32_t programExitCode;  // its exit code, once it has ended
-};
-
 // How the texts of a block of this version are meant.
 TextEncoding BlockTextEncoding(std::uint32_t version);
 
-// The process-wide records; they live until the process ends.
+// The process-wide settings record; it lives until the process ends.
 SfxSettings& TheSettings();
-RunState& TheRunState();
 
 // Start-up failures: not ResultCodes, they end the process before any run.
 constexpr int STARTUP_NO_BLOCK = -1;
