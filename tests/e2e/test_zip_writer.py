@@ -42,16 +42,6 @@ def make_source(folder):
     return files
 
 
-def read_tree(folder):
-    found = {}
-    for top, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, folder).replace(os.sep, "/")] = f.read()
-    return found
-
-
 @unittest.skipUnless(os.path.exists(zelto.PACK) and os.path.exists(zelto.STUB), "zelto-pack or the stub not built")
 class ZipWriter(unittest.TestCase):
     @classmethod
@@ -74,7 +64,7 @@ class ZipWriter(unittest.TestCase):
         done = subprocess.run(args, capture_output=True, text=True, timeout=300)
         self.assertEqual(0, done.returncode, done.stdout + done.stderr)
         self.assertTrue(os.path.isdir(os.path.join(out, "void")))
-        return read_tree(out)
+        return zelto.files_below(out)
 
     def assert_clean_for_info_zip(self, archive, decodes=True):
         info = subprocess.run(["zipinfo", archive], capture_output=True, text=True, timeout=300)
@@ -106,7 +96,7 @@ class ZipWriter(unittest.TestCase):
                     continue
                 run = zelto.run_wine([exe], timeout=WINE_TIMEOUT)
                 self.assertEqual(0, run.returncode, run.stderr)
-                self.assertEqual(self.files, read_tree(out))
+                self.assertEqual(self.files, zelto.files_below(out))
                 self.assertTrue(os.path.isdir(os.path.join(out, "void")))
 
     def test_each_encryption_kind_with_right_and_wrong_password(self):

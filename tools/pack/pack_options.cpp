@@ -164,6 +164,14 @@ std::string ApplyVersionInfo(const std::string& value, Branding* b) {
     return "--version-info: unknown key '" + key + "'";
 }
 
+// The row of a name table (rows with a name field) that value names, or null.
+template <typename Row, std::size_t N>
+const Row* FindNamed(const Row (&table)[N], const std::string& value) {
+    for (const Row& row : table)
+        if (value == row.name) return &row;
+    return nullptr;
+}
+
 const char* MethodNameOf(ZipMethod method) {
     for (const MethodName& m : METHODS)
         if (m.method == method) return m.name;
@@ -203,12 +211,10 @@ std::string Apply(const OptionRow& row, const std::string& option, const std::st
             r->methodGiven = true;
             break;
         case Target::Method:
-            for (const MethodName& method : METHODS) {
-                if (value == method.name) {
-                    r->zip.method = method.method;
-                    r->methodGiven = true;
-                    return "";
-                }
+            if (const MethodName* method = FindNamed(METHODS, value)) {
+                r->zip.method = method->method;
+                r->methodGiven = true;
+                return "";
             }
             return "unknown method '" + value + "' (use store, deflate, lzma or bzip2)";
         case Target::Mode:
@@ -221,11 +227,9 @@ std::string Apply(const OptionRow& row, const std::string& option, const std::st
             r->levelGiven = true;
             break;
         case Target::Style:
-            for (const StyleName& style : STYLES) {
-                if (value == style.name) {
-                    r->settings.messageStyle = style.style;
-                    return "";
-                }
+            if (const StyleName* style = FindNamed(STYLES, value)) {
+                r->settings.messageStyle = style->style;
+                return "";
             }
             return "unknown message style '" + value + "' (use ok, yesno, okcancel or plain)";
         case Target::Password:
@@ -239,12 +243,10 @@ std::string Apply(const OptionRow& row, const std::string& option, const std::st
             r->passwordSource.clear();
             break;
         case Target::Encryption:
-            for (const EncryptionName& kind : ENCRYPTIONS) {
-                if (value == kind.name) {
-                    r->zip.encryption = kind.kind;
-                    r->encryptionGiven = true;
-                    return "";
-                }
+            if (const EncryptionName* kind = FindNamed(ENCRYPTIONS, value)) {
+                r->zip.encryption = kind->kind;
+                r->encryptionGiven = true;
+                return "";
             }
             return "unknown encryption '" + value + "' (use aes256, aes192, aes128 or zipcrypto)";
         case Target::Icon: r->branding.icon = value; break;
