@@ -20,8 +20,6 @@ import zelto
 PIECE = 4 << 20
 PASSWORD = "Pass-w0rd"  # how non-ASCII passwords are encoded is another matter
 WINE_TIMEOUT = 180
-# The methods the stub extracts (and the shipping checks let through).
-STUB_METHODS = ("store", "deflate", "lzma", "bzip2")
 
 
 def make_source(folder):
@@ -79,9 +77,8 @@ class ZipWriter(unittest.TestCase):
         for method in ("store", "deflate", "lzma", "bzip2"):
             with self.subTest(method=method):
                 out = os.path.join(self.work, "stub-" + method)
-                checks = [] if method in STUB_METHODS else ["--no-checks"]
                 exe = self.pack(method + ".exe", "--method", method, "--unattended", "--dest",
-                                zelto.windows_path(out), *checks)
+                                zelto.windows_path(out))
                 with zipfile.ZipFile(exe) as z:
                     methods = {i.filename: i.compress_type for i in z.infolist()}
                     for name, data in self.files.items():
@@ -92,8 +89,6 @@ class ZipWriter(unittest.TestCase):
                 self.assertEqual(0, methods["empty.txt"])
                 self.assertEqual(self.files, self.seven_zip_extract(exe))
                 self.assert_clean_for_info_zip(exe, decodes=method != "lzma")  # unzip 6.0 has no LZMA
-                if method not in STUB_METHODS:
-                    continue
                 run = zelto.run_wine([exe], timeout=WINE_TIMEOUT)
                 self.assertEqual(0, run.returncode, run.stderr)
                 self.assertEqual(self.files, zelto.files_below(out))
@@ -131,10 +126,10 @@ class ZipWriter(unittest.TestCase):
         env = dict(os.environ, SOURCE_DATE_EPOCH="1600000000")
         for method in ("store", "deflate", "lzma", "bzip2"):
             with self.subTest(method=method):
-                first = self.pack("first.exe", "--method", method, "--no-checks", env=env)
+                first = self.pack("first.exe", "--method", method, env=env)
                 with open(first, "rb") as f:
                     before = f.read()
-                second = self.pack("second.exe", "--method", method, "--no-checks", env=env)
+                second = self.pack("second.exe", "--method", method, env=env)
                 with open(second, "rb") as f:
                     self.assertTrue(before == f.read())
 
