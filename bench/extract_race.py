@@ -230,13 +230,15 @@ def race_corpus(tools, work, args):
     payload = make_corpus(os.path.join(work, "corpus"), args.size)
     made = {}
     for label, level in (("deflate-6", "-6"), ("deflate-9", "-9"), ("stored", "-0")):
-        made[label] = (zip_folder(payload, os.path.join(work, label + ".zip"), level), True)
-    d64 = os.path.join(work, "deflate64.zip")
-    subprocess.run(["7z", "a", "-tzip", "-bd", "-mm=Deflate64", "-mx=5", d64, "."], cwd=payload,
-                   check=True, capture_output=True)
-    made["deflate64"] = (d64, False)  # bsdtar has no deflate64
+        made[label] = (zip_folder(payload, os.path.join(work, label + ".zip"), level), ("unzip", "7z", "bsdtar"))
+    for label, method in (("deflate64", "Deflate64"), ("lzma", "LZMA")):
+        archive = os.path.join(work, label + ".zip")
+        subprocess.run(["7z", "a", "-tzip", "-bd", "-mm=" + method, "-mx=5", archive, "."], cwd=payload,
+                       check=True, capture_output=True)
+        # bsdtar has no deflate64, this unzip no LZMA
+        made[label] = (archive, ("unzip", "7z") if label == "deflate64" else ("7z", "bsdtar"))
     out = os.path.join(work, "out")
-    for label, (archive, with_bsdtar) in made.items():
+    for label, (archive, peers) in made.items():
         race = Race("corpus " + label, payload, args.rounds)
         exe = tools.packed(archive, out, os.path.join(work, label + ".exe"))
         race.run("stub", [WINE_RUN, exe], out, wine_env())
@@ -248,19 +250,22 @@ def race_corpus(tools, work, args):
         race.run("zelto-unpack 1 thread", [tools.unpack, "extract", "--overwrite", "-d", out, archive], out,
                  one_thread)
         race_floor(race, tools, payload, out, args.rounds)
-        race.run("unzip", ["unzip", "-q", "-o", archive, "-d", out], out)
+        if "unzip" in peers:
+            race.run("unzip", ["unzip", "-q", "-o", archive, "-d", out], out)
         race.run("7z", ["7z", "x", "-bd", "-y", "-o" + out, archive], out)
-        if with_bsdtar:
+        if "bsdtar" in peers:
             race.run("bsdtar", ["bsdtar", "-x", "-f", archive, "-C", out], out)
         race.report()
         for peer in ("unzip", "7z", "bsdtar"):
             race.ratio("stub under wine vs %s (%s)" % (peer, label), "stub", peer, "1.00")
         race.ratio("zelto-unpack vs unzip (%s)" % label, "zelto-unpack", "unzip", "8.00")
         race.ratio("zelto-unpack vs ZELTO_THREADS=1 (%s)" % label, "zelto-unpack", "zelto-unpack 1 thread",
-                   "3.00")
-        race.ratio("stub under wine vs one processor (%s)" % label, "stub", "stub 1 core", "-")
-        for threads in sorted(n for n in race.best if n.startswith("floor")):
-            race.ratio("stub under wine vs wine %s threads (%s)" % (threads, label), "stub", threads, "-")
+                   "6.00" if label == "lzma" else "3.00")
+        race.ratio("stub under wine vs one processor (%s)" % label, "stub", "stub 1 core",
+                   "4.00" if label == "lzma" else "-")
+        for floor in sorted(n for n in race.best if n.startswith("floor")):
+            race.ratio("stub under wine vs the wine floor, %s threads (%s)" % (floor.split()[1], label), "stub",
+                       floor, "-")
 
 
 def race_small(tools, work, args):

@@ -171,7 +171,7 @@ void ExtractEntries(ArchiveContext* archive, const PatternList* include, const P
     if (writing) StartArchiveGuard(&guard, archive->archivePath);
     KnownFolder known = {};
     // A split or spanned set is read volume after volume, by one thread.
-    const std::uint32_t workers = archive->multiVolume ? 0 : ExtractionWorkerCount(entries);
+    const std::uint32_t workers = archive->multiVolume ? 0 : ExtractionWorkerCount(archive, entries);
     if (workers < 2 || !ExtractInParallel(archive, entries, &limits, &guard, &known, workers)) {
         std::uint32_t index = 0;
         for (RecordNode* node = entries->first; node != nullptr && archive->result == RC_OK;

@@ -21,9 +21,11 @@
 #include "archive/archive_context.h"
 #include "cpu/cpu_features.h"
 #include "archive/entry_names.h"
+#include "archive/little_endian.h"
 #include "extract/archive_guard.h"
 #include "extract/entry_extraction.h"
 #include "extract/extraction_driver.h"
+#include "extract/lzma_decoder.h"
 #include "extract/record_result.h"
 #include "extract/worker_threads.h"
 #include "startup/created_items.h"
@@ -37,6 +39,9 @@ constexpr std::uint32_t PROGRESS_LOOK_MS = 15;
 // What one worker's decoding takes beyond its context.
 constexpr std::uint64_t WORKER_BUFFER_BYTES =
     WORK_BUFFER_SIZE + INFLATE_BUFFER_SIZE + ENTRY_INPUT_BUFFER_SIZE;
+// An LZMA entry this small needs no look at its dictionary: its window is
+// never larger than the entry.
+constexpr std::uint64_t SMALL_LZMA_WINDOW = 1u << 20;
 
 enum class JobState : std::uint8_t {
     IDLE,     // not handed out (again, after an undo)
@@ -493,20 +498,46 @@ void StopWorkers(Pool* pool) {
     activePool = nullptr;
 }
 
+// The most an LZMA entry's window takes: its dictionary (read from the
+// properties at the start of its data), never more than the entry's size.
+// Where that cannot be read (encrypted data, a short file) the size stands.
+std::uint64_t LzmaWindowBound(FileHandle archive, const EntryRecord* entry) {
+    const std::uint64_t size = entry->uncompressedSize;
+    if (size <= SMALL_LZMA_WINDOW || entry->encryption != ENCRYPTION_NONE) return size;
+    std::uint8_t header[LOCAL_HEADER_SIZE];
+    std::uint8_t properties[LZMA_HEADER_SIZE];
+    const auto at = static_cast<std::int64_t>(entry->localHeaderOffset);
+    if (FileReadAt(archive, at, header, sizeof header) != static_cast<std::int32_t>(sizeof header)) return size;
+    const std::int64_t data = at + LOCAL_HEADER_SIZE + ReadLE16(header + LOCAL_HEADER_NAME_LENGTH_OFFSET) +
+                              ReadLE16(header + LOCAL_HEADER_EXTRA_LENGTH_OFFSET);
+    if (FileReadAt(archive, data, properties, sizeof properties) != static_cast<std::int32_t>(sizeof properties))
+        return size;
+    const std::uint64_t dictionary = ReadLE32(properties + LZMA_ZIP_HEADER_SIZE + 1);
+    return dictionary < size ? dictionary : size;
+}
+
 }  // namespace
 
 void LimitExtractionWorkers(std::uint32_t limit) { workerLimit = limit; }
 
 std::uint32_t ParallelRunCount() { return parallelRuns; }
 
-std::uint32_t ExtractionWorkerCount(const EntryList* entries) {
+std::uint32_t ExtractionWorkerCount(const ArchiveContext* archive, const EntryList* entries) {
     std::uint32_t workers = workerLimit != 0 ? workerLimit : UsableProcessorCount();
     if (workers > MOST_EXTRACTION_WORKERS) workers = MOST_EXTRACTION_WORKERS;
     if (workers > entries->count) workers = entries->count;
     std::uint64_t budget = WORKER_MEMORY_LIMIT;
     const std::uint64_t physical = PhysicalMemoryBytes();
     if (physical != 0 && physical / 4 < budget) budget = physical / 4;
-    const std::uint64_t perWorker = sizeof(ArchiveContext) + WORKER_BUFFER_BYTES;
+    // Each worker holds one LZMA window at a time: count the largest.
+    std::uint64_t window = 0;
+    for (const RecordNode* node = entries->first; workers > 1 && node != nullptr; node = node->next) {
+        const auto* entry = static_cast<const EntryRecord*>(node->record);
+        if (entry->method != METHOD_LZMA) continue;
+        const std::uint64_t bound = LzmaWindowBound(archive->archiveFile, entry);
+        if (bound > window) window = bound;
+    }
+    const std::uint64_t perWorker = sizeof(ArchiveContext) + WORKER_BUFFER_BYTES + window;
     while (workers > 1 && workers * perWorker > budget) --workers;
     return workers;
 }

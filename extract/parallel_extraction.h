@@ -31,9 +31,11 @@ constexpr std::uint64_t WORKER_MEMORY_LIMIT = 256ull << 20;
 // benchmarks (ZELTO_THREADS); the stub itself leaves it at 0.
 void LimitExtractionWorkers(std::uint32_t limit);
 // The workers a run over entries gets: the processors (or the limit), at
-// most MOST_EXTRACTION_WORKERS and the number of entries, fewer where
-// their buffers would pass the memory limit. Below 2: the one-thread walk.
-std::uint32_t ExtractionWorkerCount(const EntryList* entries);
+// most MOST_EXTRACTION_WORKERS and the number of entries, fewer where their
+// buffers (the largest LZMA window counted for each) would pass the memory
+// limit. Below 2: the one-thread walk. Reads the archive at archiveFile for
+// the dictionaries of large LZMA entries.
+std::uint32_t ExtractionWorkerCount(const ArchiveContext* archive, const EntryList* entries);
 // How many walks have run with workers so far, so that a test can tell
 // that the threads did run.
 std::uint32_t ParallelRunCount();

@@ -425,14 +425,60 @@ TEST(ExtractionWorkers, CountFollowsTheLimitTheFilesAndTheCap) {
     list.first = &nodes[0];
     list.count = static_cast<std::uint32_t>(records.size());
     LimitExtractionWorkers(1);
-    EXPECT_EQ(1u, ExtractionWorkerCount(&list));
+    EXPECT_EQ(1u, ExtractionWorkerCount(&TheArchive(), &list));
     LimitExtractionWorkers(100);
-    EXPECT_EQ(MOST_EXTRACTION_WORKERS, ExtractionWorkerCount(&list));
+    EXPECT_EQ(MOST_EXTRACTION_WORKERS, ExtractionWorkerCount(&TheArchive(), &list));
     // Eight entries: eight workers at most.
     nodes[7].next = nullptr;
     list.count = 8;
     LimitExtractionWorkers(12);
-    EXPECT_EQ(8u, ExtractionWorkerCount(&list));
+    EXPECT_EQ(8u, ExtractionWorkerCount(&TheArchive(), &list));
+    LimitExtractionWorkers(SuiteWorkerLimit());
+}
+
+}  // namespace
+}  // namespace extract_test
+
+namespace extract_test {
+namespace {
+
+// An LZMA entry's window counts for every worker: a dictionary that two
+// workers could not hold within the limit leaves one; a smaller one some.
+TEST_F(ExtractTest, LzmaDictionariesLimitTheWorkers) {
+    // The ZIP LZMA header (APPNOTE 5.8.8: version, properties size 5), then
+    // lc/lp/pb and the dictionary size; nothing is decoded here.
+    auto workersFor = [this](std::uint32_t dictionary) {
+        std::string data = {'\x09', '\x14', '\x05', '\x00', '\x5d'};
+        for (int i = 0; i < 4; ++i) data += static_cast<char>(dictionary >> (8 * i));
+        TestEntry lzma{"big.bin", data, 14};
+        lzma.uncompressedSize = 300ll << 20;
+        lzma.crc = 0;
+        const fs::path path = WriteArchive(BuildZip({lzma}), "lzma" + std::to_string(dictionary) + ".zip");
+        std::vector<EntryRecord> records(20);
+        std::vector<RecordNode> nodes(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            records[i] = EntryRecord{};
+            nodes[i].record = &records[i];
+            nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
+        }
+        records[0].method = 14;  // its local header at offset 0
+        records[0].uncompressedSize = 300ull << 20;
+        RecordList list = {};
+        list.first = &nodes[0];
+        list.count = static_cast<std::uint32_t>(records.size());
+        ArchiveContext archive;
+        archive.archiveFile = FileOpen(EnginePath(path).c_str(), "rb");
+        EXPECT_NE(INVALID_FILE_HANDLE, archive.archiveFile);
+        const std::uint32_t workers = ExtractionWorkerCount(&archive, &list);
+        FileClose(archive.archiveFile);
+        archive.archiveFile = INVALID_FILE_HANDLE;
+        return workers;
+    };
+    LimitExtractionWorkers(MOST_EXTRACTION_WORKERS);
+    EXPECT_EQ(1u, workersFor(200u << 20));
+    const std::uint32_t some = workersFor(16u << 20);
+    EXPECT_GT(some, 1u);
+    EXPECT_LT(some, MOST_EXTRACTION_WORKERS);
     LimitExtractionWorkers(SuiteWorkerLimit());
 }
 
