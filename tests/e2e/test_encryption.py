@@ -15,8 +15,10 @@ import subprocess
 import tempfile
 import termios
 import time
+import struct
 import unittest
 import zipfile
+import zlib
 
 import corpus
 import zelto
@@ -361,11 +363,43 @@ class WineEncryption(Runs, unittest.TestCase):
         return zelto.windows_path(host_path)
 
 
+def traditional_header_passes(z, info, password):
+    """Whether the 12-byte traditional header accepts password: its last byte
+    decrypts to the CRC's high byte, or with flag bit 3 to the DOS time's
+    high byte (the ZIP application note, traditional encryption). Done here
+    rather than through zipfile, which takes an empty password for none."""
+    keys = [0x12345678, 0x23456789, 0x34567890]
+
+    def update(byte):
+        keys[0] = zlib.crc32(bytes([byte]), keys[0] ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
+        keys[1] = ((keys[1] + (keys[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+        keys[2] = zlib.crc32(bytes([keys[1] >> 24]), keys[2] ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
+
+    for byte in password:
+        update(byte)
+    with open(z.filename, "rb") as f:
+        f.seek(info.header_offset)
+        local = f.read(30)
+        if local[:4] != b"PK\x03\x04":
+            return None  # the entry lies in another volume of a split set
+        name_length, extra_length = struct.unpack("<HH", local[26:30])
+        f.seek(info.header_offset + 30 + name_length + extra_length)
+        header = f.read(12)
+    plain = 0
+    for byte in header:
+        t = (keys[2] | 2) & 0xFFFF
+        plain = byte ^ (((t * (t ^ 1)) >> 8) & 0xFF)
+        update(plain)
+    expected = (info._raw_time >> 8) if info.flag_bits & 8 else (info.CRC >> 24)
+    return plain == (expected & 0xFF)
+
+
 def header_refuses(archive, password):
     """Whether the traditional header check refuses the password for every
     such entry. The check compares one byte, so about one wrong password in
     256 passes it and fails later, as a CRC mismatch, without a second
-    question. Archives without traditional entries refuse every wrong one."""
+    question. Archives without traditional entries refuse every wrong one.
+    Entries in other volumes are tried through zipfile."""
     try:
         z = zipfile.ZipFile(archive)
     except zipfile.BadZipFile:
@@ -373,13 +407,17 @@ def header_refuses(archive, password):
     with z:
         for info in z.infolist():
             if info.flag_bits & 1 and info.compress_type != 99:
-                try:
-                    z.open(info, pwd=password).close()
+                passes = traditional_header_passes(z, info, password)
+                if passes is None:
+                    try:
+                        z.open(info, pwd=password).close()
+                        return False
+                    except RuntimeError:
+                        continue  # refused at the header
+                    except Exception:
+                        return False  # passed the header, failed later
+                if passes:
                     return False
-                except RuntimeError:
-                    continue  # refused at the header
-                except Exception:
-                    return False  # passed the header, failed later
     return True
 
 
