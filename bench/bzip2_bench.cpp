@@ -20,6 +20,7 @@
 
 #include "bench_corpus.h"
 #include "bench_ratios.h"
+#include "codec_bench.h"
 #include "extract/bzip2_memory.h"
 #include "extract/crc32.h"
 #include "extract/entry_reader.h"
@@ -44,12 +45,7 @@ Bytes Compress(const Bytes& data) {
     return out;
 }
 
-// An engine decodes stream into out (sized for the original) and gives the
-// CRC-32 of what it decoded, or with crc false its size; 0 when it fails.
-struct Engine {
-    const char* name;
-    std::function<std::uint32_t(const Bytes& stream, Bytes& out)> decode;
-};
+using codec_bench::Engine;
 
 template <bool CRC>
 std::uint32_t Zelto(const Bytes& stream, Bytes&) {
@@ -91,7 +87,6 @@ std::uint32_t Libbz2Whole(const Bytes& stream, Bytes& out) {
 
 void RegisterCorpus(const char* corpusName, const Bytes& original) {
     auto stream = std::make_shared<Bytes>(Compress(original));
-    const std::uint32_t expectedCrc = ~Crc32Update(0xFFFFFFFFu, original.data(), static_cast<std::uint32_t>(original.size()));
     bzip2_memory::Options keep;
     if (bzip2_memory::Run(*stream, keep).output != original) {
         std::fprintf(stderr, "%s: the engine does not give the original back\n", corpusName);
@@ -103,23 +98,7 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
         {"zelto-decode", Zelto<false>},
         {"libbz2-decode", Libbz2Whole},
     };
-    for (const Engine& e : engines) {
-        Bytes out(original.size());
-        const bool crc = std::string(e.name).find("-decode") == std::string::npos;
-        if (e.decode(*stream, out) != (crc ? expectedCrc : original.size())) {
-            std::fprintf(stderr, "%s: %s does not give the original back\n", corpusName, e.name);
-            std::exit(1);
-        }
-        const std::string name = std::string("bzip2/") + corpusName + "/" + e.name;
-        const std::size_t size = original.size();
-        const double share = static_cast<double>(stream->size()) / static_cast<double>(size);
-        benchmark::RegisterBenchmark(name.c_str(), [e, stream, size, share](benchmark::State& state) {
-            Bytes out(size);
-            for (auto _ : state) benchmark::DoNotOptimize(e.decode(*stream, out));
-            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-            state.counters["compressed_share"] = share;
-        })->Unit(benchmark::kMillisecond);
-    }
+    codec_bench::RegisterEngines("bzip2", corpusName, original, stream, engines);
 }
 
 }  // namespace
@@ -127,18 +106,7 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
 int main(int argc, char** argv) {
     RegisterCorpus("text", bench_corpus::TextCorpus());
     RegisterCorpus("binary", bench_corpus::BinaryCorpus());
-    benchmark::Initialize(&argc, argv);
-    RatioCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    for (const char* corpus : {"text", "binary"}) {
-        const std::string at = std::string("bzip2/") + corpus + "/";
-        collector.PrintRatio(std::string("bzip2 ") + corpus + " vs libbz2, with CRC-32", at + "zelto", at + "libbz2",
-                             "1.0");
-        collector.PrintRatio(std::string("bzip2 ") + corpus + " vs libbz2, decoding alone", at + "zelto-decode",
-                             at + "libbz2-decode", "1.0");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return codec_bench::RunAndPrintRatios(&argc, argv, "bzip2", "bzip2", "libbz2");
 }
 
 #else

@@ -22,6 +22,7 @@
 
 #include "bench_corpus.h"
 #include "bench_ratios.h"
+#include "codec_bench.h"
 #include "extract/crc32.h"
 #include "extract/entry_reader.h"
 #include "extract/lzma_memory.h"
@@ -67,12 +68,7 @@ Bytes Compress(const Bytes& data) {
     return out;
 }
 
-// An engine decodes stream into out (sized for the original) and gives the
-// CRC-32 of what it decoded, or with crc false its size; 0 when it fails.
-struct Engine {
-    const char* name;
-    std::function<std::uint32_t(const Bytes& stream, Bytes& out)> decode;
-};
+using codec_bench::Engine;
 
 template <bool CRC>
 std::uint32_t Zelto(const Bytes& stream, Bytes& out) {
@@ -117,8 +113,6 @@ std::uint32_t Liblzma(const Bytes& stream, Bytes& out) {
 
 void RegisterCorpus(const char* corpusName, const Bytes& original) {
     auto stream = std::make_shared<Bytes>(Compress(original));
-    const std::uint32_t expectedCrc =
-        ~Crc32Update(0xFFFFFFFFu, original.data(), static_cast<std::uint32_t>(original.size()));
     if (lzma_memory::Run(*stream, {original.size(), true}).output != original) {
         std::fprintf(stderr, "%s: the engine does not give the original back\n", corpusName);
         std::exit(1);
@@ -129,27 +123,14 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
         {"zelto-decode", Zelto<false>},
         {"liblzma-decode", Liblzma<false>},
     };
-    for (const Engine& e : engines) {
-        Bytes out(original.size());
-        const bool crc = std::string(e.name).find("-decode") == std::string::npos;
-        if (e.decode(*stream, out) != (crc ? expectedCrc : original.size())) {
-            std::fprintf(stderr, "%s: %s does not give the original back\n", corpusName, e.name);
-            std::exit(1);
-        }
-        if (std::string(e.name) == "liblzma-decode" && out != original) {
-            std::fprintf(stderr, "%s: liblzma does not give the original back\n", corpusName);
-            std::exit(1);
-        }
-        const std::string name = std::string("lzma/") + corpusName + "/" + e.name;
-        const std::size_t size = original.size();
-        const double share = static_cast<double>(stream->size()) / static_cast<double>(size);
-        benchmark::RegisterBenchmark(name.c_str(), [e, stream, size, share](benchmark::State& state) {
-            Bytes out(size);
-            for (auto _ : state) benchmark::DoNotOptimize(e.decode(*stream, out));
-            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-            state.counters["compressed_share"] = share;
-        })->Unit(benchmark::kMillisecond);
+    // The engines are checked by size and CRC; liblzma's bytes once in full,
+    // since its size alone would not show a wrong byte.
+    Bytes check(original.size());
+    if (Liblzma<false>(*stream, check) != original.size() || check != original) {
+        std::fprintf(stderr, "%s: liblzma does not give the original back\n", corpusName);
+        std::exit(1);
     }
+    codec_bench::RegisterEngines("lzma", corpusName, original, stream, engines);
 }
 
 }  // namespace
@@ -157,18 +138,7 @@ void RegisterCorpus(const char* corpusName, const Bytes& original) {
 int main(int argc, char** argv) {
     RegisterCorpus("text", bench_corpus::TextCorpus());
     RegisterCorpus("binary", bench_corpus::SystemCodeCorpus());
-    benchmark::Initialize(&argc, argv);
-    RatioCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    for (const char* corpus : {"text", "binary"}) {
-        const std::string at = std::string("lzma/") + corpus + "/";
-        collector.PrintRatio(std::string("LZMA ") + corpus + " vs liblzma, with CRC-32", at + "zelto", at + "liblzma",
-                             "1.0");
-        collector.PrintRatio(std::string("LZMA ") + corpus + " vs liblzma, decoding alone", at + "zelto-decode",
-                             at + "liblzma-decode", "1.0");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return codec_bench::RunAndPrintRatios(&argc, argv, "lzma", "LZMA", "liblzma");
 }
 
 #else
