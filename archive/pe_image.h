@@ -1,5 +1,5 @@
 // The fields of a Windows executable's headers that the archive code and the
-// builder need, each offset named once (Microsoft's PE/COFF specification):
+// builder need, each offset named once (Microsoft's PE/COFF format document):
 // where the certificate table (the signature) lies and where the checksum is
 // kept, and for the builder the section table and the data directories.
 // Pure reading of bytes, no I/O.

@@ -2,8 +2,8 @@
 //
 // The stream is a range-coded sequence of literals, matches and repeated
 // matches over a sliding dictionary; every decision is a bit coded with an
-// adaptive probability. The model (the probabilities, in the layout of the
-// LZMA specification by Igor Pavlov, lzma-specification.txt) and the
+// adaptive probability. The model (the probabilities, in the layout of Igor
+// Pavlov's LZMA format description, as in the LZMA SDK) and the
 // dictionary are allocated once per entry, in one block.
 //
 // Why it is quick, with no code of its own per CPU:
@@ -31,7 +31,7 @@
 
 namespace {
 
-// The range coder (lzma-specification.txt, "The range decoder").
+// The range coder, as Igor Pavlov's LZMA format description lays it out.
 using Prob = std::uint16_t;
 constexpr std::uint32_t PROB_BITS = 11;
 constexpr std::uint32_t PROB_ONE = 1u << PROB_BITS;

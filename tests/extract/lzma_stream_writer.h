@@ -2,7 +2,7 @@
 // valid ones with chosen literals, matches and repeats, and damaged ones (a
 // distance before the first byte, an end marker early, output past the
 // size). A range encoder over the same adaptive model as the decoder
-// (lzma-specification.txt), kept plain: no match finder, no price tables.
+// (Igor Pavlov's LZMA format description), kept plain: no match finder, no price tables.
 #pragma once
 #include <cstdint>
 #include <vector>
