@@ -137,10 +137,13 @@ std::uint32_t PlatformGetFileSize(FileHandle file, std::uint32_t* high) {
 }
 
 // Like ReadFile on a file: reads until count or the end of the file.
-bool PlatformReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done) {
+// Reads until count bytes, the end of the file or an error, retrying an
+// interrupted call; readSome(buffer, count, bytes before) is read or pread.
+template <typename ReadSome>
+static bool ReadFully(ReadSome readSome, void* buffer, std::uint32_t count, std::uint32_t* done) {
     std::uint32_t total = 0;
     while (total < count) {
-        ssize_t n = read(AsDescriptor(file), static_cast<char*>(buffer) + total, count - total);
+        ssize_t n = readSome(static_cast<char*>(buffer) + total, count - total, total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *done = total;
@@ -153,22 +156,16 @@ bool PlatformReadFile(FileHandle file, void* buffer, std::uint32_t count, std::u
     return true;
 }
 
+bool PlatformReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done) {
+    return ReadFully([&](char* at, std::uint32_t n, std::uint32_t) { return read(AsDescriptor(file), at, n); },
+                     buffer, count, done);
+}
+
 bool PlatformReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
                         std::uint32_t* done) {
-    std::uint32_t total = 0;
-    while (total < count) {
-        ssize_t n = pread(AsDescriptor(file), static_cast<char*>(buffer) + total, count - total,
-                          static_cast<off_t>(offset + total));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *done = total;
-            return false;
-        }
-        if (n == 0) break;
-        total += static_cast<std::uint32_t>(n);
-    }
-    *done = total;
-    return true;
+    return ReadFully([&](char* at, std::uint32_t n, std::uint32_t before) {
+        return pread(AsDescriptor(file), at, n, static_cast<off_t>(offset + before));
+    }, buffer, count, done);
 }
 
 // Like WriteFile: writes all of count; a full disk after some bytes is

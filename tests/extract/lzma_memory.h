@@ -19,6 +19,17 @@ inline Outcome Run(const std::uint8_t* data, std::size_t size, const LzmaEntry& 
     });
 }
 
+// The result's name, for the messages of failed checks.
+inline const char* Name(LzmaResult r) {
+    switch (r) {
+    case LzmaResult::OK: return "OK";
+    case LzmaResult::BAD_DATA: return "BAD_DATA";
+    case LzmaResult::NO_MEMORY: return "NO_MEMORY";
+    case LzmaResult::STOPPED: return "STOPPED";
+    }
+    return "?";
+}
+
 inline Outcome Run(const std::vector<std::uint8_t>& data, const LzmaEntry& entry, const Options& options = {}) {
     return Run(data.data(), data.size(), entry, options);
 }

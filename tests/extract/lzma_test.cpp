@@ -27,16 +27,6 @@ Outcome Decode(const std::vector<std::uint8_t>& data, const LzmaEntry& entry, co
     return lzma_memory::Run(data, entry, options);
 }
 
-const char* Name(LzmaResult r) {
-    switch (r) {
-    case LzmaResult::OK: return "OK";
-    case LzmaResult::BAD_DATA: return "BAD_DATA";
-    case LzmaResult::NO_MEMORY: return "NO_MEMORY";
-    case LzmaResult::STOPPED: return "STOPPED";
-    }
-    return "?";
-}
-
 // A text of literals, near and far matches and repeats of every kind, with
 // lengths up to the longest (273) and distances that need the direct bits.
 void WriteMixed(Writer& w, std::uint32_t size, std::uint32_t seed, std::uint32_t farthest) {
@@ -91,7 +81,7 @@ TEST(Lzma, DecodesWrittenStreamsWholeAndInPieces) {
             Options options;
             options.pieceSize = piece;
             const Outcome o = Decode(data, {w.output().size(), c.endMarker}, options);
-            EXPECT_EQ(LzmaResult::OK, o.result) << c.what << ", pieces of " << piece << ": " << Name(o.result);
+            EXPECT_EQ(LzmaResult::OK, o.result) << c.what << ", pieces of " << piece << ": " << lzma_memory::Name(o.result);
             EXPECT_TRUE(o.output == w.output()) << c.what << ", pieces of " << piece;
             for (std::uint32_t n : o.writes) EXPECT_LE(n, 65536u) << c.what;
         }
@@ -103,14 +93,14 @@ TEST(Lzma, EmptyAndOneByteEntriesWithAndWithoutEndMarker) {
         Writer empty;
         if (marker) empty.EndMarker();
         const Outcome none = Decode(empty.Finish(), {0, marker});
-        EXPECT_EQ(LzmaResult::OK, none.result) << "empty, marker " << marker << ": " << Name(none.result);
+        EXPECT_EQ(LzmaResult::OK, none.result) << "empty, marker " << marker << ": " << lzma_memory::Name(none.result);
         EXPECT_EQ(0u, none.size);
 
         Writer one;
         one.Literal('z');
         if (marker) one.EndMarker();
         const Outcome o = Decode(one.Finish(), {1, marker});
-        EXPECT_EQ(LzmaResult::OK, o.result) << "one byte, marker " << marker << ": " << Name(o.result);
+        EXPECT_EQ(LzmaResult::OK, o.result) << "one byte, marker " << marker << ": " << lzma_memory::Name(o.result);
         EXPECT_EQ(std::vector<std::uint8_t>{'z'}, o.output);
     }
     // An end marker where flag bit 1 does not announce one is taken too.
@@ -213,7 +203,7 @@ TEST(Lzma, DamagedStreamsAreBadData) {
             Options options;
             options.pieceSize = piece;
             const Outcome o = Decode(c.data, c.entry, options);
-            EXPECT_EQ(LzmaResult::BAD_DATA, o.result) << c.what << ", pieces of " << piece << ": " << Name(o.result);
+            EXPECT_EQ(LzmaResult::BAD_DATA, o.result) << c.what << ", pieces of " << piece << ": " << lzma_memory::Name(o.result);
             EXPECT_LE(o.size, c.entry.declaredSize) << c.what;
         }
     }
@@ -224,7 +214,7 @@ TEST(Lzma, DictionaryThatCannotBeHadIsNoMemoryBeforeAnyOutput) {
     auto data = Literals("a", true);
     for (int i = 0; i < 4; ++i) data[LZMA_ZIP_HEADER_SIZE + 1 + i] = 0xFF;
     const Outcome o = Decode(data, {std::uint64_t{1} << 40, true});
-    EXPECT_EQ(LzmaResult::NO_MEMORY, o.result) << Name(o.result);
+    EXPECT_EQ(LzmaResult::NO_MEMORY, o.result) << lzma_memory::Name(o.result);
     EXPECT_TRUE(o.writes.empty());
     // The same dictionary for a small entry takes only what the entry needs.
     EXPECT_EQ(LzmaResult::OK, Decode(data, {1, true}).result);
@@ -238,7 +228,7 @@ TEST(Lzma, StopsOfTheSinkAndTheSource) {
     Options stopSink;
     stopSink.stopAtWrite = 1;
     const Outcome o = Decode(data, {w.output().size(), true}, stopSink);
-    EXPECT_EQ(LzmaResult::STOPPED, o.result) << Name(o.result);
+    EXPECT_EQ(LzmaResult::STOPPED, o.result) << lzma_memory::Name(o.result);
     EXPECT_EQ(2u, o.writes.size());
 
     Options stopSource;

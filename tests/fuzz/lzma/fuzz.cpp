@@ -29,19 +29,9 @@ namespace {
 constexpr std::size_t INPUT_LIMIT = 1u << 16;
 constexpr std::size_t PREFIX = 4;
 
-const char* Name(LzmaResult r) {
-    switch (r) {
-    case LzmaResult::OK: return "OK";
-    case LzmaResult::BAD_DATA: return "BAD_DATA";
-    case LzmaResult::NO_MEMORY: return "NO_MEMORY";
-    case LzmaResult::STOPPED: return "STOPPED";
-    }
-    return "?";
-}
-
 [[noreturn]] void Fail(const char* what, LzmaResult ours, std::uint64_t ourSize, const char* theirs,
                        std::uint64_t theirSize) {
-    std::fprintf(stderr, "%s: ours %s, %llu bytes; theirs %s, %llu bytes\n", what, Name(ours),
+    std::fprintf(stderr, "%s: ours %s, %llu bytes; theirs %s, %llu bytes\n", what, lzma_memory::Name(ours),
                  static_cast<unsigned long long>(ourSize), theirs, static_cast<unsigned long long>(theirSize));
     std::abort();
 }
@@ -103,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     pieces.pieceSize = 1 + size % 67;
     const lzma_memory::Outcome cut = lzma_memory::Run(data, length, entry, pieces);
     if (whole.result != cut.result || whole.output != cut.output) {
-        Fail("in pieces against whole", cut.result, cut.size, Name(whole.result), whole.size);
+        Fail("in pieces against whole", cut.result, cut.size, lzma_memory::Name(whole.result), whole.size);
     }
     if (whole.size > entry.declaredSize) Fail("past the declared size", whole.result, whole.size, "-", 0);
     if (whole.result == LzmaResult::STOPPED || (whole.result == LzmaResult::OK && whole.size != entry.declaredSize)) {
