@@ -27,6 +27,7 @@ void ClearEngineState(ArchiveBase* a) {
     a->currentVolume = 0;
     a->lastVolume = 0;
     a->passwordCheck = 0;
+    a->passwordTimeCheck = 0;
     a->multiVolume = 0;
     a->comment = nullptr;
     a->commentLength = 0;

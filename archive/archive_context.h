@@ -66,6 +66,9 @@ public:
     std::uint32_t currentVolume;
     std::uint32_t lastVolume;
     std::uint32_t passwordCheck;
+    // With a data descriptor: the local header's DOS time in the check's
+    // place, a hint to which form of a password the entry takes (0: none).
+    std::uint32_t passwordTimeCheck;
     std::uint32_t multiVolume;
     char* comment;
     std::uint32_t commentLength;

@@ -100,6 +100,30 @@ int Windows1252ByteFor(std::uint32_t codePoint) {
     return -1;
 }
 
+bool Utf8ToWindows1252(const char* in, char* out, std::size_t capacity) {
+    if (out == nullptr || capacity == 0) return false;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in);
+    const std::size_t end = std::strlen(in);
+    std::size_t used = 0;
+    bool beyondAscii = false;
+    for (std::size_t i = 0; i < end;) {
+        std::uint32_t cp = 0;
+        const std::size_t n = DecodeUtf8(bytes + i, end - i, &cp);
+        const int byte = n == 0 ? -1 : Windows1252ByteFor(cp);
+        if (byte < 0 || used + 1 >= capacity) {
+            std::memset(out, 0, used);
+            out[0] = '\0';
+            return false;
+        }
+        beyondAscii |= cp >= 0x80;
+        out[used++] = static_cast<char>(byte);
+        i += n;
+    }
+    out[used] = '\0';
+    if (!beyondAscii) out[0] = '\0';
+    return beyondAscii;
+}
+
 void CopyValidUtf8(const char* in, std::size_t length, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in);

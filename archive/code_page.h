@@ -20,6 +20,12 @@ void ConvertOemToUtf8(const char* in, std::size_t length, char* out, std::size_t
 // (Windows-1252 on posix, its usual value), to UTF-8.
 void ConvertAnsiToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);
 
+// The ANSI page's bytes of a UTF-8 text (Windows-1252 on posix), for a
+// password that older tools encrypted with those bytes. False, out emptied,
+// when the text is plain ASCII (no other form), is not UTF-8, holds a
+// character the page lacks or does not fit.
+bool ConvertUtf8ToAnsi(const char* in, char* out, std::size_t capacity);
+
 // OEM to UTF-8 in place: text is NUL-terminated inside a buffer of capacity
 // bytes. False (text untouched) when no scratch memory is available.
 bool ConvertOemToUtf8InPlace(char* text, std::size_t capacity);
@@ -31,6 +37,8 @@ void Cp437ToUtf8(const char* in, std::size_t length, char* out, std::size_t capa
 // The Windows-1252 byte of a code point, the inverse of Windows1252ToUtf8;
 // -1 for a code point the page does not hold.
 int Windows1252ByteFor(std::uint32_t codePoint);
+// UTF-8 to Windows-1252, with the same outcomes as ConvertUtf8ToAnsi.
+bool Utf8ToWindows1252(const char* in, char* out, std::size_t capacity);
 // Copies well-formed UTF-8; each malformed sequence (bad lead or
 // continuation byte, overlong form, surrogate, above U+10FFFF) becomes '_'.
 void CopyValidUtf8(const char* in, std::size_t length, char* out, std::size_t capacity);

@@ -8,3 +8,7 @@ void ConvertOemToUtf8(const char* in, std::size_t length, char* out, std::size_t
 void ConvertAnsiToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity) {
     Windows1252ToUtf8(in, length, out, capacity);
 }
+
+bool ConvertUtf8ToAnsi(const char* in, char* out, std::size_t capacity) {
+    return Utf8ToWindows1252(in, out, capacity);
+}

@@ -37,3 +37,25 @@ void ConvertOemToUtf8(const char* in, std::size_t length, char* out, std::size_t
 void ConvertAnsiToUtf8(const char* in, std::size_t length, char* out, std::size_t capacity) {
     ConvertPageToUtf8(CP_ACP, in, length, out, capacity);
 }
+
+bool ConvertUtf8ToAnsi(const char* in, char* out, std::size_t capacity) {
+    if (out == nullptr || capacity == 0) return false;
+    out[0] = '\0';
+    bool beyondAscii = false;
+    for (const char* p = in; *p != '\0'; ++p) beyondAscii |= static_cast<unsigned char>(*p) >= 0x80;
+    wchar_t wide[PATH_CAPACITY];
+    if (!beyondAscii ||
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in, -1, wide, PATH_CAPACITY) <= 0)
+        return false;
+    // A character the page lacks would become '?' or a look-alike: no
+    // such password was ever typed on that machine.
+    BOOL defaulted = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, out, static_cast<int>(capacity),
+                                      nullptr, &defaulted);
+    SecureZeroMemory(wide, sizeof wide);
+    if (n <= 0 || defaulted) {
+        SecureZeroMemory(out, capacity);
+        return false;
+    }
+    return true;
+}

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "archive/archive_context.h"
+#include "archive/code_page.h"
 #include "crypto/aes_entry.h"
 #include "crypto/secure_wipe.h"
 #include "crypto/traditional_encryption.h"
@@ -42,6 +43,44 @@ std::uint32_t ReadFraming(EntryReader* reader, std::uint8_t* buffer, std::uint32
     return delivered;
 }
 
+// Tools on Windows long encrypted with the ANSI bytes of a password, and so
+// did this program before its passwords became UTF-8: when the text as it
+// stands fails, the one other form worth a test is its ANSI form, or, after
+// an ANSI form has served for earlier entries, the text as typed. Gives
+// whether there was another form; it is then the current password.
+bool SwitchPasswordForm(ArchiveContext* archive) {
+    char other[PATH_CAPACITY];
+    bool found = archive->passwordAnswer[0] != '\0' &&
+                 std::strcmp(archive->password, archive->passwordAnswer) != 0;
+    if (found) {
+        CopyText(other, PATH_CAPACITY, archive->passwordAnswer);
+    } else {
+        found = ConvertUtf8ToAnsi(archive->password, other, PATH_CAPACITY);
+    }
+    if (found) {
+        SecureWipe(archive->password, PATH_CAPACITY);
+        CopyText(archive->password, PATH_CAPACITY, other);
+    }
+    SecureWipe(other, PATH_CAPACITY);
+    return found;
+}
+
+// With a data descriptor nothing refuses a password at the header (the CRC
+// was not known when it was written), but most writers put the time's high
+// byte there: when only the other form of the text matches it, that form is
+// the archive's. A wrong password still shows at the entry's end.
+void ChooseFormByTime(ArchiveContext* archive, DecryptState* keys, const std::uint8_t* header) {
+    const std::uint32_t hint = archive->passwordTimeCheck;
+    if (hint == 0 || CheckEncryptionHeader(keys, header, archive->password, hint)) return;
+    char kept[PATH_CAPACITY];
+    CopyText(kept, PATH_CAPACITY, archive->password);
+    if (SwitchPasswordForm(archive) && !CheckEncryptionHeader(keys, header, archive->password, hint)) {
+        SecureWipe(archive->password, PATH_CAPACITY);
+        CopyText(archive->password, PATH_CAPACITY, kept);
+    }
+    SecureWipe(kept, PATH_CAPACITY);
+}
+
 // Traditional set-up: header read once, then tested against the current
 // password and each new answer. After a failure an empty answer is not worth
 // a test (it just failed or was never the password), so it is asked again.
@@ -58,11 +97,18 @@ bool BeginTraditional(EntryReader* reader, const char* name) {
         RecordFirstResult(archive, RC_BAD_PASSWORD);
         return false;
     }
+    if (archive->passwordCheck == 0) ChooseFormByTime(archive, &reader->cipher, header);
+    bool switched = false;
     while (!CheckEncryptionHeader(&reader->cipher, header, archive->password,
                                   archive->passwordCheck)) {
+        if (!switched && SwitchPasswordForm(archive)) {
+            switched = true;
+            continue;
+        }
         do {
             if (!AskPassword(reader, name)) return false;
         } while (archive->password[0] == '\0');
+        switched = false;
     }
     state->compressedLeft -= TRADITIONAL_HEADER_SIZE;
     return true;
@@ -86,6 +132,7 @@ bool BeginAes(EntryReader* reader, const char* name) {
         return false;
     }
     const std::uint8_t* storedVerifier = framing + saltLength;
+    bool switched = false;
     for (;;) {
         WipeAes(reader);
         std::uint8_t verifier[AES_VERIFIER_SIZE];
@@ -99,10 +146,15 @@ bool BeginAes(EntryReader* reader, const char* name) {
             return false;
         }
         if (std::memcmp(verifier, storedVerifier, AES_VERIFIER_SIZE) == 0) break;
+        if (!switched && SwitchPasswordForm(archive)) {
+            switched = true;
+            continue;
+        }
         if (!AskPassword(reader, name)) {
             WipeAes(reader);
             return false;
         }
+        switched = false;
     }
     state->compressedLeft -= AesEntryOverhead(mode);
     return true;

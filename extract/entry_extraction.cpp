@@ -200,10 +200,12 @@ void ExtractEntry(ArchiveContext* archive, const EntryRecord* entry, const char*
     if (flags & FLAG_ENCRYPTED) {
         archive->encryptionKind = entry->encryption;
         archive->passwordCheck = entry->crc32;
+        archive->passwordTimeCheck = 0;
         if (flags & FLAG_DATA_DESCRIPTOR) {
             // The CRC may not be known when the header was encrypted, so no
             // check byte can be compared; a wrong password shows at the end.
             archive->passwordCheck = 0;
+            archive->passwordTimeCheck = static_cast<std::uint32_t>(ReadLE16(header + LOCAL_HEADER_DOS_TIME_OFFSET)) << 16;
             encryptedWithDescriptor = true;
         }
         if (!BeginEntryDecryption(archive->entryReader, targetPath)) {

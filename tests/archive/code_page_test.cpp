@@ -58,6 +58,31 @@ TEST(CodePage, Windows1252BothWays) {
     for (std::uint32_t missing : {0x100u, 0x0410u, 0x5BC6u, 0x1F600u}) EXPECT_EQ(Windows1252ByteFor(missing), -1);
 }
 
+// A password's Windows-1252 form: only where it differs from the UTF-8 text
+// and the page holds every character whole.
+TEST(CodePage, Utf8ToWindows1252) {
+    struct Case {
+        std::string in;
+        bool converts;
+        std::string out;
+    } cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F" "e", true, "Gr\xFC\xDF" "e"},
+        {"\xE2\x82\xAC" "5", true, "\x80" "5"},  // the euro sign sits in the C1 block
+        {"plain", false, ""},                    // ASCII: the same bytes already
+        {"\xD0\x9F\xD0\xB0", false, ""},       // Cyrillic: not in the page
+        {"a\xFC", false, ""},                   // not UTF-8
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        char out[PATH_CAPACITY] = "stale";
+        EXPECT_EQ(Utf8ToWindows1252(c.in.c_str(), out, sizeof out), c.converts) << c.in;
+        EXPECT_EQ(std::string(out), c.out) << c.in;
+    }
+    char small[3];
+    EXPECT_FALSE(Utf8ToWindows1252("\xC3\xBC\xC3\xBC\xC3\xBC", small, sizeof small));  // does not fit
+    EXPECT_STREQ(small, "");
+}
+
 TEST(CodePage, CopyValidUtf8ReplacesMalformedSequences) {
     struct Case {
         std::string in;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 
+#include "archive/code_page.h"
 #include "crypto/aes_entry.h"
 #include "crypto/traditional_encryption.h"
 #include "extract/extract_fixture.h"
@@ -207,6 +208,28 @@ TEST_F(PasswordFlowTest, OnePasswordServesEveryEntryAndAnotherIsAskedFor) {
     EXPECT_EQ(TEXT_B, ReadHostFile(out_ / "b.txt"));
     EXPECT_EQ(TEXT_B, ReadHostFile(out_ / "c.txt"));
     EXPECT_EQ((std::vector<std::string>{"", "one", "wrong"}), prompt_.previous);
+}
+
+// Archives encrypted with the ANSI bytes of a password open with the same
+// typed text, asked once, also beside entries encrypted with its UTF-8 bytes.
+TEST_F(PasswordFlowTest, AnsiBytesOfTheTypedPassword) {
+    const std::string typed = "Gr\xC3\xBC\xC3\x9F" "e";  // "Grüße"
+    char ansi[PATH_CAPACITY];
+    ASSERT_TRUE(ConvertUtf8ToAnsi(typed.c_str(), ansi, sizeof ansi));
+    ASSERT_NE(typed, std::string(ansi));
+    EXPECT_EQ(RC_OK, RunWith({Traditional("a.txt", TEXT_A, ansi), Aes("b.txt", TEXT_B, ansi, 3),
+                              Traditional("c.txt", TEXT_A, typed.c_str()), Aes("d.txt", TEXT_B, ansi, 1)},
+                             {typed}));
+    for (const char* name : {"a.txt", "c.txt"}) EXPECT_EQ(TEXT_A, ReadHostFile(out_ / name)) << name;
+    for (const char* name : {"b.txt", "d.txt"}) EXPECT_EQ(TEXT_B, ReadHostFile(out_ / name)) << name;
+    EXPECT_EQ(1u, prompt_.previous.size());
+
+    // neither form: asked again, shown the text as typed
+    prompt_ = Prompt();
+    fs::remove_all(out_);
+    EXPECT_EQ(RC_ABORTED, RunWith({Aes("a.txt", TEXT_A, "other", 3)}, {typed}));
+    EXPECT_EQ((std::vector<std::string>{"", typed}), prompt_.previous);
+    EXPECT_FALSE(fs::exists(out_ / "a.txt"));
 }
 
 TEST_F(PasswordFlowTest, EmptyAnswers) {

@@ -197,6 +197,8 @@ def non_ascii_archive(maker, password):
         with open(os.path.join(work, "n.txt"), "wb") as f:
             f.write(NON_ASCII_CONTENT)
         out = os.path.join(work, "n." + ("exe" if maker.startswith("pack") else "zip"))
+        if maker.endswith("-cp1252"):  # the ANSI bytes older Windows tools encrypt with
+            maker, password = maker[:-len("-cp1252")], password.encode("cp1252")
         if maker == "infozip":
             _run(["zip", "-q", "-X", "-P", password, out, "n.txt"], cwd=work)
         elif maker.startswith("bsdtar-"):
@@ -263,6 +265,17 @@ class Runs:
                     self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
                     with open(os.path.join(out, "n.txt"), "rb") as f:
                         self.assertEqual(f.read(), NON_ASCII_CONTENT)
+
+    def test_windows_1252_bytes_of_the_typed_password(self):
+        password = NON_ASCII_PASSWORDS["latin"]
+        for maker in ("infozip-cp1252", "bsdtar-aes256-cp1252"):
+            with self.subTest(maker=maker):
+                archive = non_ascii_archive(maker, password)
+                out = os.path.join(zelto.temp_dir(self), "out")
+                proc = self.extract(archive, out, password)
+                self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
+                with open(os.path.join(out, "n.txt"), "rb") as f:
+                    self.assertEqual(f.read(), NON_ASCII_CONTENT)
 
     def test_wrong_or_missing_password(self):
         for label in self.labels():

@@ -1,4 +1,4 @@
-"""The stub's image: a 32-bit GUI program of at most 110 KiB that imports
+"""The stub's image: a 32-bit GUI program of at most 111 KiB that imports
 system DLLs only and carries the application manifest (common controls 6,
 invoker's level)."""
 import os
@@ -16,8 +16,8 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "advapi
 RT_MANIFEST = 0x18
 # Every distributed executable carries the stub, so its size is a product
 # limit: 108 KiB with the LZMA and bzip2 decoders in it, 110 KiB with the
-# extraction's worker threads.
-STUB_SIZE_LIMIT = 110 * 1024
+# extraction's worker threads, 111 KiB with the ANSI form of passwords.
+STUB_SIZE_LIMIT = 111 * 1024
 
 
 @unittest.skipUnless(OBJDUMP and os.path.exists(zelto.STUB), "stub or objdump missing")
@@ -33,7 +33,7 @@ class StubImage(unittest.TestCase):
         self.assertIn("file format pei-i386", self.headers)
         self.assertRegex(self.headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
 
-    def test_at_most_110_kib(self):
+    def test_at_most_111_kib(self):
         self.assertLessEqual(len(self.image), STUB_SIZE_LIMIT)
 
     def test_imports_system_dlls_only(self):

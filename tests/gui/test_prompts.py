@@ -246,13 +246,18 @@ class PromptTest(gui.GuiTest, unittest.TestCase):
     def test_passwords_beyond_ascii_typed_under_russian_and_japanese_locales(self):
         # The dialog answers with the typed text's UTF-8 bytes, which the
         # peers (Info-ZIP zip, bsdtar) and zelto-pack encrypt with, whatever
-        # the machine's ANSI page (1251 and 932 here).
-        passwords = {"latin": "Grüße, Ærø", "cyrillic": "пароль Ёж", "cjk": "密码パスワード"}
+        # the machine's ANSI page (1251 and 932 here); an archive encrypted
+        # with the ANSI bytes opens with the same typed text.
+        passwords = {"latin": "Grüße, Ærø", "cyrillic": "пароль Ёж", "cjk": "密码パスワード", "kana": "パスワード鍵"}
         rows = (
             ("ru_RU.UTF-8", "infozip", "cyrillic"), ("ru_RU.UTF-8", "bsdtar-aes256", "latin"),
             ("ru_RU.UTF-8", "pack-zipcrypto", "cjk"), ("ja_JP.UTF-8", "infozip", "cjk"),
             ("ja_JP.UTF-8", "bsdtar-traditional", "cyrillic"), ("ja_JP.UTF-8", "pack-aes256", "latin"),
+            # encrypted with the machine's ANSI bytes, as older Windows tools did
+            ("ru_RU.UTF-8", "infozip-ansi", "cyrillic"), ("ja_JP.UTF-8", "bsdtar-aes256-ansi", "kana"),
+            ("C.UTF-8", "infozip-ansi", "latin"),
         )
+        ansi_pages = {"ru_RU.UTF-8": "cp1251", "ja_JP.UTF-8": "cp932", "C.UTF-8": "cp1252"}
         texts = gui.read_texts("en")
         for locale, maker, script in rows:
             with self.subTest(locale=locale, maker=maker, script=script):
@@ -263,11 +268,14 @@ class PromptTest(gui.GuiTest, unittest.TestCase):
                 with open(os.path.join(work, "n.txt"), "wb") as f:
                     f.write(b"behind " + script.encode())
                 archive = os.path.join(work, "n.zip")
+                written = password
+                if maker.endswith("-ansi"):
+                    maker, written = maker[:-len("-ansi")], password.encode(ansi_pages[locale])
                 if maker == "infozip":
-                    subprocess.run(["zip", "-q", "-X", "-P", password, archive, "n.txt"], cwd=work, check=True)
+                    subprocess.run(["zip", "-q", "-X", "-P", written, archive, "n.txt"], cwd=work, check=True)
                 elif maker.startswith("bsdtar-"):
                     subprocess.run(["bsdtar", "--format", "zip", "--options",
-                                    "zip:encryption=" + maker[len("bsdtar-"):], "--passphrase", password,
+                                    "zip:encryption=" + maker[len("bsdtar-"):], "--passphrase", written,
                                     "-cf", archive, "n.txt"], cwd=work, check=True)
                 exe = os.path.join(work, "n.exe")
                 options = ["--stub", gui.zelto.STUB, "--unattended", "--dest", gui.zelto.windows_path(out)]
@@ -282,7 +290,7 @@ class PromptTest(gui.GuiTest, unittest.TestCase):
                 stub = gui.Stub(self, exe, env={"LANG": locale, "LC_ALL": locale})
                 prompt = self.driver.wait(texts[23])
                 self.driver.set_text(prompt, PASSWORD, password)
-                if script == "cjk":
+                if script in ("cjk", "kana"):
                     self.driver.screenshot(prompt, "password-" + locale[:2] + "-" + script)
                 self.driver.click(prompt, IDOK)
                 self.assertEqual(stub.exit_code(), 0)
