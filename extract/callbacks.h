@@ -16,7 +16,9 @@ using FileProgressFn = int (*)(std::uint32_t user, std::uint32_t percent, std::u
 // The answer to the question whether an existing file is replaced, the one
 // spelling of it for the engine, the dialogs and zelto-unpack. The values are
 // the callback's contract; any other value replaces, as REPLACE does.
-enum class ReplaceAnswer : int { REPLACE = 0, SKIP = 1, CANCEL = 2 };
+// REFUSE: nobody may be asked, so the entry is refused (RC_REPLACE_REFUSED)
+// and the run ends there, the existing file untouched.
+enum class ReplaceAnswer : int { REPLACE = 0, SKIP = 1, CANCEL = 2, REFUSE = 3 };
 using ConfirmOverwriteFn = ReplaceAnswer (*)(std::uint32_t user, const FileInfo* existing,
                                              const FileInfo* entry);
 // buffer holds PATH_CAPACITY bytes; volumeA and volumeB are the volume number plus one, or -1

@@ -15,7 +15,7 @@ enum class OutputAnswer {
     READY,   // outputFile is open; ExtractEntry may run
     SKIP,    // the user keeps the existing file; nothing was created
     CANCEL,  // the user ended the run at the question (RC_ABORTED recorded)
-    FAILED,  // nothing was created (RC_ACCESS_DENIED or RC_TARGET_IS_ARCHIVE recorded)
+    FAILED,  // nothing was created (RC_ACCESS_DENIED, RC_TARGET_IS_ARCHIVE or RC_REPLACE_REFUSED recorded)
 };
 
 struct EntryOutput {

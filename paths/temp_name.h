@@ -1,23 +1,41 @@
-// Names for temporary files that are not yet taken.
+// Temporary files that no other process can be holding: each is created
+// with one create-new call, so a name another run took meanwhile is never
+// opened, and its number comes from a seed that differs per process.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/file_access.h"
+
 // The pseudo-random number written into a name is at most this large.
 constexpr std::uint32_t TEMP_NAME_RANDOM_MAX = 32767;
-constexpr std::size_t TEMP_NAME_MAX_DIGITS = 8;
+// Names tried before giving up: with 32,768 numbers, this many taken in a
+// row means the folder refuses new files for another reason.
+constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 64;
 
-// A free name in the folder of base (base itself when it ends with a
-// backslash): the folder, a number from a generator seeded with the current
-// time in seconds, and suffix. A taken name is retried, with the same number
-// until the clock's second changes. Always gives true. Out may be base's own
-// buffer.
+// Creates a new, empty file for writing in the folder of base (base itself
+// when it ends with a backslash), its folders too when missing: the folder,
+// 1 to 5 digits, suffix. The first number comes from TempNameSeed of the
+// process id and the fine clock, each further try takes the generator's
+// next one. A name that exists is never opened. Gives the open handle with
+// the name in out, or INVALID_FILE_HANDLE after TEMP_NAME_ATTEMPTS tries,
+// on any other refusal, or when a name would not fit PATH_CAPACITY or
+// capacity. Out may be base's own buffer.
+FileHandle CreateTempFile(const char* base, const char* suffix, char* out, std::size_t capacity);
+
+// CreateTempFile with the file closed again: the empty file holds the name
+// until the caller writes or deletes it. False when no file could be made.
 bool MakeTempName(const char* base, const char* suffix, char* out, std::size_t capacity);
 
-// The clock MakeTempName seeds from, seconds; tests replace it (nullptr
-// restores the real clock).
-using SecondsClock = std::uint32_t (*)();
-void SetTempNameClock(SecondsClock clock);
+// The generator's seed: the process id and a fine clock mixed, so processes
+// started in the same instant, and one process's calls, differ.
+std::uint32_t TempNameSeed(std::uint32_t processId, std::uint64_t fineClock);
+// The generator (the C runtime's classic rand()): advances state and gives
+// its number, 0 to TEMP_NAME_RANDOM_MAX.
+std::uint32_t NextRandomNumber(std::uint32_t* state);
 
-// The generator: seeded with seed, its first number (0 to 32767).
-std::uint32_t FirstRandomNumber(std::uint32_t seed);
+// Where the seed comes from; tests replace both (nullptr restores the
+// platform's: paths/name_seed.h).
+using ProcessIdSource = std::uint32_t (*)();
+using FineClockSource = std::uint64_t (*)();
+void SetTempNameSources(ProcessIdSource processId, FineClockSource fineClock);

@@ -216,10 +216,10 @@ int LoadConfiguration() {
     char tempName[PATH_CAPACITY] = "";
     FileHandle temp = INVALID_FILE_HANDLE;
     std::uint32_t folderLength = GetTempFolder(tempName, sizeof tempName);
-    if (folderLength != 0 && folderLength < sizeof tempName) {  // a longer answer did not fit
-        MakeTempName(tempName, TEMP_TEXT_SUFFIX, tempName, sizeof tempName);
-        temp = CreateFileWithFolders(tempName);
-    }
+    // A longer answer did not fit. The file is made new, never opened over
+    // another run's: runs started together each get their own.
+    if (folderLength != 0 && folderLength < sizeof tempName)
+        temp = CreateTempFile(tempName, TEMP_TEXT_SUFFIX, tempName, sizeof tempName);
     if (temp == INVALID_FILE_HANDLE) {
         FileClose(exe);
         std::free(buffer);

@@ -13,7 +13,7 @@
 
 namespace {
 
-char* g_texts[LANGUAGE_TEXT_COUNT];
+char* g_texts[TEXT_SLOT_COUNT];
 
 // Key "0" of "description" names the language; only its presence counts.
 constexpr char DESCRIPTION_KEY[] = "0";
@@ -65,25 +65,31 @@ int CountStringFormats(const char* text) {
 bool LoadTexts(const char* fileName, TextEncoding encoding) {
     char value[TEXT_VALUE_CAPACITY];
     if (ReadText(TEXT_SECTION_DESCRIPTION, DESCRIPTION_KEY, value, fileName, encoding) == 0) return false;
-    for (int n = 0; n < LANGUAGE_TEXT_COUNT; ++n) {
+    for (int n = 0; n < TEXT_SLOT_COUNT; ++n) {
         char key[KEY_CAPACITY];
         FormatText(key, sizeof key, "%d", n);
         value[0] = '\0';
         ReadText(TEXT_SECTION_DATA, key, value, fileName, encoding);
         std::size_t length = std::strlen(value);
-        if (length == 0) return false;
-        char* copy = static_cast<char*>(std::malloc(length + 1));
-        if (!copy) return false;
-        std::memcpy(copy, value, length + 1);
-        RewriteEscapes(copy);
+        char* copy = nullptr;
+        if (length != 0) {
+            copy = static_cast<char*>(std::malloc(length + 1));
+            if (!copy) return false;
+            std::memcpy(copy, value, length + 1);
+            RewriteEscapes(copy);
+        } else if (n < LANGUAGE_TEXT_COUNT) {
+            return false;
+        }
         std::free(g_texts[n]);  // a second load (tests) replaces the first
         g_texts[n] = copy;
     }
     return CountStringFormats(g_texts[TEXT_WITH_FORMAT_CHECK]) == TEXT_34_FORMAT_COUNT;
 }
 
-const char* Text(int number) {
-    if (number < 0 || number >= LANGUAGE_TEXT_COUNT || !g_texts[number]) return "";
+const char* Text(int number) { return TextOr(number, ""); }
+
+const char* TextOr(int number, const char* builtIn) {
+    if (number < 0 || number >= TEXT_SLOT_COUNT || !g_texts[number]) return builtIn;
     return g_texts[number];
 }
 

@@ -26,12 +26,11 @@ constexpr ExitCodeRow EXIT_CODES[] = {
     {RC_RUN_FAILED, 8, "RC_RUN_FAILED"},
     {RC_INVALID_REQUEST, 8, "RC_INVALID_REQUEST"},
     {RC_TARGET_IS_ARCHIVE, 8, "RC_TARGET_IS_ARCHIVE"},
+    {RC_REPLACE_REFUSED, 8, "RC_REPLACE_REFUSED"},
     {RC_BAD_PASSWORD, 8, "RC_BAD_PASSWORD"},
     {RC_NOT_IMPLEMENTED, 8, "RC_NOT_IMPLEMENTED"},
     {RC_VOLUME_MISSING, 8, "RC_VOLUME_MISSING"},
 };
-
-constexpr std::uint32_t EXIT_CODE_OTHER = 8;
 
 const ExitCodeRow* FindRow(ResultCode code) {
     for (const ExitCodeRow& row : EXIT_CODES)

@@ -28,6 +28,15 @@ constexpr MessageRow RESULT_MESSAGES[] = {
 
 void BuildResultMessage(ResultCode code, char* out, std::size_t capacity) {
     char name[PATH_CAPACITY];
+    if (code == RC_REPLACE_REFUSED) {
+        // Blocks packed before this text existed lack it.
+        FormatLanguageText(out, capacity,
+                           TextOr(TEXT_REPLACE_REFUSED.number,
+                                  "Extraction stopped at '%s': it would replace an existing file, and this "
+                                  "archive may not ask whether to replace it."),
+                           TEXT_REPLACE_REFUSED.conversions, TheRunState().refusedEntry);
+        return;
+    }
     if (code == RC_RUN_FAILED) {
         GetFileName(TheSettings().runProgram, name, sizeof name);
         FormatNumberedText(out, capacity, TEXT_RUN_FAILED, name);

@@ -7,8 +7,9 @@
 constexpr std::size_t MESSAGE_BUFFER_SIZE = 2048;
 
 // Builds the result message for code into out: text 43 with the file name of
-// the program to run for RC_RUN_FAILED, the code's own text where it has one,
-// else text 44 with the code and the executable's file name.
+// the program to run for RC_RUN_FAILED, text 74 with the refused entry's name
+// for RC_REPLACE_REFUSED, the code's own text where it has one, else text 44
+// with the code and the executable's file name.
 void BuildResultMessage(std::int32_t code, char* out, std::size_t capacity);
 
 // Shows the message for TheRunState().resultCode (no caption, no icon, OK)

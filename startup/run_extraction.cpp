@@ -17,10 +17,16 @@
 
 namespace {
 
-// Never asking: each question gets the answer of a cancel, and no window.
-ReplaceAnswer CancelOverwriteQuestion(std::uint32_t, const FileInfo*, const FileInfo*) {
-    return TheRunState().replaceWithoutAsking ? ReplaceAnswer::REPLACE : ReplaceAnswer::CANCEL;
+// Never asking: no window. A file that may not be replaced without asking
+// is refused, naming the entry for the result message; nobody cancelled.
+ReplaceAnswer RefuseOverwriteQuestion(std::uint32_t, const FileInfo*, const FileInfo* entry) {
+    RunState& run = TheRunState();
+    if (run.replaceWithoutAsking) return ReplaceAnswer::REPLACE;
+    CopyText(run.refusedEntry, sizeof run.refusedEntry, entry->name);
+    return ReplaceAnswer::REFUSE;
 }
+// The medium question's answer is a cancel's.
+
 int CancelVolumeQuestion(std::uint32_t, char*, std::uint32_t, std::int32_t, std::int32_t) { return 0; }
 
 void InstallUiCallbacks(ArchiveContext& archive) {
@@ -30,7 +36,7 @@ void InstallUiCallbacks(ArchiveContext& archive) {
         // Without a password prompt the entry that needs one ends with
         // RC_BAD_PASSWORD: the archive cannot be opened without someone.
         table.askForPassword = {nullptr, 0};
-        table.confirmOverwrite = {CancelOverwriteQuestion, 0};
+        table.confirmOverwrite = {RefuseOverwriteQuestion, 0};
         table.askForVolume = {CancelVolumeQuestion, 0};
     }
     // With the clean-up option every target's new folders and file are

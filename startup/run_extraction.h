@@ -9,9 +9,11 @@
 // folder paths kept and every existing file put to the replace question.
 // Gives the run's ResultCode, 0 on success. The archive is closed on return,
 // also when it could not be opened.
-// With the never-ask option the password, medium and replace questions are
-// answered as a cancel would be (a needed password: RC_BAD_PASSWORD), with
-// the clean-up option what the run creates is noted for CleanUpAfterRun.
+// With the never-ask option no question is shown: a needed password ends
+// with RC_BAD_PASSWORD, a needed medium as a cancel (RC_ABORTED), and a file
+// that would be replaced with RC_REPLACE_REFUSED, its entry's name in
+// TheRunState().refusedEntry. With the clean-up option what the run creates
+// is noted for CleanUpAfterRun.
 ResultCode RunExtraction(const char* destination);
 
 // With the clean-up option, deletes what the last run created (see

@@ -21,6 +21,7 @@ struct RunState {
     std::uint32_t blockVersion;     // of the block the settings came from
     std::uint32_t programEnded;     // the started program was waited for and has ended
     std::uint32_t programExitCode;  // its exit code, once it has ended
+    char refusedEntry[PATH_CAPACITY];  // the entry of RC_REPLACE_REFUSED
 };
 
 // The process-wide record; it lives until the process ends.

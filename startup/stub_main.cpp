@@ -5,6 +5,7 @@
 #include "paths/system_folders.h"
 #include "startup/config_block.h"
 #include "startup/library_search.h"
+#include "startup/result_codes.h"
 #include "startup/result_message.h"
 #include "ui/stub_ui.h"
 
@@ -22,6 +23,8 @@ std::uint32_t StubMain(void* instanceHandle) {
         RunUnattended();
         return UnattendedExitCode();
     }
-    RunMainDialog();
+    // Without a desktop nothing was extracted and no message can say so:
+    // the exit code is the only report, and it must not read as success.
+    if (!RunMainDialog()) return EXIT_CODE_OTHER;
     return FinishDialogRun();
 }

@@ -57,10 +57,13 @@ constexpr int TEXT_DESTINATION_LABEL = 49;
 constexpr int TEXT_INFORMATION_CAPTION = 50;   // also the final message's caption
 constexpr int TEXT_HELP_CAPTION = 51;
 constexpr FormattedText TEXT_MAIN_CAPTION = {52, "s"};     // file name of the executable
+// Optional (language_texts.h): never-ask met a file the entry would replace.
+constexpr FormattedText TEXT_REPLACE_REFUSED = {74, "s"};  // name of the entry
 
 constexpr FormattedText FORMATTED_TEXTS[] = {
     TEXT_START_PROGRAM, TEXT_EXTRACTED, TEXT_PASSWORD_PROMPT, TEXT_MEDIUM_PROMPT,
     TEXT_LAST_MEDIUM_PROMPT, TEXT_RUN_FAILED, TEXT_OTHER_ERROR, TEXT_MAIN_CAPTION,
+    TEXT_REPLACE_REFUSED,
 };
 
 // FormatLanguageText with the loaded text of formatted and its conversions:

@@ -133,28 +133,4 @@ int wcsncmp(const wchar_t* a, const wchar_t* b, std::size_t count) {
     return 0;
 }
 
-// Seconds since 1970 from the system clock. Its 100-ns count since 1601,
-// less the 11,644,473,600 s between the two, divided by 10^7 in one
-// 64-by-32-bit division: the quotient fits 32 bits until 2106.
-static std::uint32_t SecondsSince1970(std::uint32_t* out) {
-    constexpr std::uint64_t FILETIME_OF_1970 = 116444736000000000ULL;
-    constexpr std::uint32_t FILETIME_UNITS_PER_SECOND = 10000000;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    std::uint64_t units = ((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) - FILETIME_OF_1970;
-    std::uint32_t seconds;
-    std::uint32_t remainder;
-    asm("divl %4"
-        : "=a"(seconds), "=d"(remainder)
-        : "a"(static_cast<std::uint32_t>(units)), "d"(static_cast<std::uint32_t>(units >> 32)),
-          "rm"(FILETIME_UNITS_PER_SECOND));
-    if (out != nullptr) *out = seconds;
-    return seconds;
-}
-
-// The C library's time() reaches the runtime through this pointer, the
-// name its header gives the import.
-extern std::uint32_t (*const timeImport)(std::uint32_t*) asm("__imp___time32");
-std::uint32_t (*const timeImport)(std::uint32_t*) = SecondsSince1970;
-
 }  // extern "C"

@@ -211,8 +211,9 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-void RunMainDialog() {
-    DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc, 0);
+bool RunMainDialog() {
+    INT_PTR shown = DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc, 0);
     // Nothing may reach the closed dialog any more.
     TheRunState().mainWindow = nullptr;
+    return shown != -1;
 }

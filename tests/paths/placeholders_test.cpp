@@ -1,4 +1,4 @@
-// Destination placeholders and temporary names. Expected folders come from
+// Destination placeholders. Expected folders come from
 // ResolveFolderId itself, so the same table holds on every platform; what is
 // checked is the matching, the order, and the form folder, one backslash, rest.
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
 #include "paths/system_folders.h"
-#include "paths/temp_name.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -123,74 +122,6 @@ TEST(ReadRegistryString, ShellFoldersValueIsRead) {
     EXPECT_FALSE(read);  // no registry: the default
     EXPECT_STREQ(out, "C:\\Default");
 #endif
-}
-
-// Known answers of the C runtime's classic rand() after srand(seed).
-TEST(MakeTempName, GeneratorGivesTheClassicFirstNumbers) {
-    EXPECT_EQ(FirstRandomNumber(0), 38u);
-    EXPECT_EQ(FirstRandomNumber(1), 41u);
-    EXPECT_EQ(FirstRandomNumber(2), 45u);
-    for (std::uint32_t seed : {12345u, 1700000000u, 0xFFFFFFFFu}) EXPECT_LE(FirstRandomNumber(seed), TEMP_NAME_RANDOM_MAX);
-}
-
-int g_clockCalls;
-std::uint32_t g_clockSecond;
-// Stays on one second for three calls, then moves on.
-std::uint32_t SteppingClock() {
-    ++g_clockCalls;
-    return g_clockCalls <= 3 ? g_clockSecond : g_clockSecond + 1;
-}
-
-std::string NameFor(const std::string& folder, std::uint32_t second) {
-    return folder + std::to_string(FirstRandomNumber(second)) + ".~cx";
-}
-
-class TempNames : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A fresh folder each run: names left by an earlier run would count as taken.
-        folder = temp.Join("");
-        g_clockCalls = 0;
-        g_clockSecond = 1000;
-        SetTempNameClock(SteppingClock);
-    }
-    void TearDown() override { SetTempNameClock(nullptr); }
-    TempFolder temp;
-    std::string folder;  // with its trailing backslash
-};
-
-TEST_F(TempNames, FreeNameOnTheFirstTry) {
-    char out[PATH_CAPACITY];
-    EXPECT_TRUE(MakeTempName(folder.c_str(), ".~cx", out, sizeof out));
-    EXPECT_EQ(out, NameFor(folder, 1000));
-    EXPECT_EQ(g_clockCalls, 1);
-    // A file path as base: its folder is used.
-    g_clockCalls = 0;
-    std::string base = folder + "setup.exe";
-    EXPECT_TRUE(MakeTempName(base.c_str(), ".~cx", out, sizeof out));
-    EXPECT_EQ(out, NameFor(folder, 1000));
-}
-
-TEST_F(TempNames, TakenNameIsRetriedUntilTheSecondChanges) {
-    std::string taken = NameFor(folder, 1000);
-    FileHandle file = FileOpen(taken.c_str(), "wb");
-    ASSERT_NE(file, INVALID_FILE_HANDLE);
-    FileClose(file);
-    char out[PATH_CAPACITY];
-    CopyText(out, sizeof out, folder.c_str());
-    EXPECT_TRUE(MakeTempName(out, ".~cx", out, sizeof out));  // out is base's own buffer
-    EXPECT_EQ(g_clockCalls, 4);  // three tries in the taken second, one in the next
-    EXPECT_EQ(out, NameFor(folder, 1001));
-    FileDelete(taken.c_str());
-}
-
-TEST_F(TempNames, FolderOfThatNameDoesNotCountAsTaken) {
-    std::string name = NameFor(folder, 1000);
-    ASSERT_TRUE(CreateOneDirectory(name.c_str()));
-    char out[PATH_CAPACITY];
-    EXPECT_TRUE(MakeTempName(folder.c_str(), ".~cx", out, sizeof out));
-    EXPECT_EQ(out, name);
-    EXPECT_EQ(g_clockCalls, 1);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ TEST(LoadTexts, CompleteTextLoadsEveryNumber) {
     EXPECT_STREQ(Text(0), "Text 0");
     EXPECT_STREQ(Text(73), "Text 73");
     EXPECT_STREQ(Text(44), "Fehler (%u) in %s.");
-    EXPECT_STREQ(Text(74), "");
+    EXPECT_STREQ(Text(74), "");  // optional, and not in this file
+    EXPECT_STREQ(TextOr(74, "built in"), "built in");
+    EXPECT_STREQ(TextOr(44, "built in"), "Fehler (%u) in %s.");
     EXPECT_STREQ(Text(-1), "");
 }
 
@@ -71,10 +73,18 @@ TEST(LoadTexts, Text34CountsOnlyPercentS) {
     EXPECT_TRUE(LoadFrom(file.Render()));
 }
 
-TEST(LoadTexts, KeysBeyond73AndOtherSectionsAreIgnored) {
-    std::string text = "[other]\r\n1=x\r\n" + LanguageFile().Render() + "74=extra\r\n200=more\r\n";
-    EXPECT_TRUE(LoadFrom(text));
-    EXPECT_STREQ(Text(73), "Text 73");
+// Text 74 is optional: loaded when there, and a later file without it takes
+// it away again. Keys past the optional ones and other sections are ignored.
+TEST(LoadTexts, OptionalTextLoadsWhenThereAndLaterKeysAreIgnored) {
+    std::string text = "[other]\r\n1=x\r\n" + LanguageFile().Render() + "74=refused %s\\tnow\r\n75=extra\r\n200=more\r\n";
+    for (TextEncoding encoding : {TextEncoding::ANSI_PAGE, TextEncoding::UTF8}) {
+        EXPECT_TRUE(LoadFrom(text, encoding));
+        EXPECT_STREQ(Text(73), "Text 73");
+        EXPECT_STREQ(TextOr(74, "built in"), "refused %s\tnow");  // escapes rewritten too
+        EXPECT_STREQ(Text(75), "");
+        EXPECT_TRUE(LoadFrom(LanguageFile().Render(), encoding));
+        EXPECT_STREQ(TextOr(74, "built in"), "built in");
+    }
 }
 
 // Both encodings keep at most 2047 characters, however many bytes they take.

@@ -30,7 +30,7 @@ TEST(ExitCodeFor, Table) {
         {RC_DISK_FULL, 6},
         {RC_NO_MEMORY, 7},
         {RC_ABORTED, 9},
-        {RC_RUN_FAILED, 8}, {RC_BAD_PASSWORD, 8}, {RC_TARGET_IS_ARCHIVE, 8}, {RC_INVALID_REQUEST, 8},
+        {RC_RUN_FAILED, 8}, {RC_BAD_PASSWORD, 8}, {RC_TARGET_IS_ARCHIVE, 8}, {RC_REPLACE_REFUSED, 8}, {RC_INVALID_REQUEST, 8},
         {RC_NOT_IMPLEMENTED, 8}, {RC_VOLUME_MISSING, 8}, {28000, 8}, {28006, 8}, {1, 8}, {-1, 8},
     };
     for (const Case& c : cases) EXPECT_EQ(ExitCodeFor(c.code), c.exitCode) << c.code;
@@ -95,6 +95,26 @@ TEST_F(ResultMessages, TextPerCode) {
         EXPECT_FALSE(LastMessage().hasCaption);  // the platform's default caption
         EXPECT_EQ(LastMessage().style, MESSAGE_BUTTONS_OK);
     }
+}
+
+// The refusal names the entry, in the archive's text 74 or, for a block
+// packed before that text existed, in the built-in English one.
+TEST_F(ResultMessages, RefusedReplaceNamesTheEntry) {
+    TheRunState().resultCode = RC_REPLACE_REFUSED;
+    CopyText(TheRunState().refusedEntry, PATH_CAPACITY, "bin\\tool.cfg");
+    {
+        MessageCapture capture;
+        EXPECT_EQ(ShowResultMessage(), 8u);
+        EXPECT_EQ(LastMessage().text,
+                  "Extraction stopped at 'bin\\tool.cfg': it would replace an existing file, and this archive may "
+                  "not ask whether to replace it.");
+    }
+    std::string path = TestFolder() + "result74.ini";
+    ASSERT_TRUE(startup_test::WriteFileText(path, LanguageFile().Render() + "74=Abbruch bei '%s'.\r\n"));
+    ASSERT_TRUE(LoadTexts(path.c_str(), TextEncoding::ANSI_PAGE));
+    MessageCapture capture;
+    EXPECT_EQ(ShowResultMessage(), 8u);
+    EXPECT_EQ(LastMessage().text, "Abbruch bei 'bin\\tool.cfg'.");
 }
 
 TEST_F(ResultMessages, DialogRunEndsInOrder) {

@@ -191,21 +191,27 @@ int AnswerVolume(std::uint32_t, char*, std::uint32_t, std::int32_t, std::int32_t
 
 // Never asking: the replace question and the medium question are answered
 // as a cancel would be, and the user interface's own are never called.
-TEST_F(RunExtractionTest, NeverAskAnswersEveryQuestionAsACancel) {
+// Never asking: a file to replace is refused with the entry named (nobody
+// cancelled), the medium question is cancelled, and no question is shown.
+TEST_F(RunExtractionTest, NeverAskRefusesReplacingAndCancelsTheMediumQuestion) {
     testTable.askForVolume.function = AnswerVolume;
     askedForVolume = 0;
     TheSettings().options = OPTION_NEVER_ASK;
-    WriteExecutable({{"one.txt", "new"}, {"two.txt", "new"}});
+    WriteExecutable({{"one.txt", "new"}, {"sub/two.txt", "new"}, {"three.txt", "new"}});
     std::string out = folder.Join("out");
-    ASSERT_TRUE(CreatePath(out.c_str()));
-    ASSERT_TRUE(WriteEngineFile(out + "\\two.txt", ByteVector{'o'}));
-    EXPECT_EQ(RunExtraction(out.c_str()), RC_ABORTED);
+    ASSERT_TRUE(CreatePath((out + "\\sub").c_str()));
+    ASSERT_TRUE(WriteEngineFile(out + "\\sub\\two.txt", ByteVector{'o'}));
+    EXPECT_EQ(RunExtraction(out.c_str()), RC_REPLACE_REFUSED);
+    EXPECT_EQ(ExitCodeFor(RC_REPLACE_REFUSED), 8u);
+    EXPECT_STREQ(TheRunState().refusedEntry, "sub\\two.txt");
     EXPECT_EQ(overwriteQuestions, 0);
-    EXPECT_EQ(ReadText(out + "\\two.txt"), "o");
+    EXPECT_EQ(ReadText(out + "\\one.txt"), "new");  // earlier entries stay
+    EXPECT_EQ(ReadText(out + "\\sub\\two.txt"), "o");
+    EXPECT_EQ(ReadText(out + "\\three.txt"), "<missing>");  // the run ends at the refusal
     // Replacing without asking is no question: it goes on.
     TheRunState().replaceWithoutAsking = 1;
     EXPECT_EQ(RunExtraction(out.c_str()), RC_OK);
-    EXPECT_EQ(ReadText(out + "\\two.txt"), "new");
+    EXPECT_EQ(ReadText(out + "\\sub\\two.txt"), "new");
 
     // No end record: the question for the last medium is cancelled.
     std::string path = folder.Join("plain.exe");

@@ -59,7 +59,10 @@ std::string LanguageTextProblem(const std::string& text, std::string* warnings) 
     // shown unformatted, which the publisher should know about.
     for (const FormattedText& formatted : FORMATTED_TEXTS) {
         std::string key = std::to_string(formatted.number);
-        FindIniValue(text.data(), text.size(), TEXT_SECTION_DATA, key.c_str(), value, sizeof value);
+        // A missing optional text is no mistake: the stub has its own.
+        if (FindIniValue(text.data(), text.size(), TEXT_SECTION_DATA, key.c_str(), value, sizeof value) == 0 &&
+            formatted.number >= LANGUAGE_TEXT_COUNT)
+            continue;
         RewriteEscapes(value);
         if (!FormatConversionsMatch(value, formatted.conversions))
             *warnings += "text " + key + " does not hold the placeholders the stub fills in (" +

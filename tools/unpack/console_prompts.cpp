@@ -34,6 +34,7 @@ const char* ResultMeaning(ResultCode code) {
     case RC_INVALID_REQUEST: return "invalid request";
     case RC_UNSUPPORTED_METHOD: return "compression method or encryption not supported";
     case RC_TARGET_IS_ARCHIVE: return "an entry would overwrite the archive itself";
+    case RC_REPLACE_REFUSED: return "an entry would replace an existing file and nobody may be asked";
     case RC_BAD_PASSWORD: return "wrong or missing password";
     case RC_CRC_ERROR: return "CRC-32 mismatch";
     case RC_NOT_IMPLEMENTED: return "not implemented";

@@ -160,9 +160,13 @@ std::string RoundTripDifference(const Block& block, const std::string& projectTe
 // write leaves no half file.
 bool WriteWhole(const char* folder, const char* path, const std::string& text) {
     char temp[PATH_CAPACITY];
-    MakeTempName(folder, TEMP_SUFFIX, temp, sizeof temp);
+    // The empty file MakeTempName leaves holds the name for us alone.
+    if (!MakeTempName(folder, TEMP_SUFFIX, temp, sizeof temp)) return false;
     FileHandle out = FileOpen(temp, "wb");
-    if (out == INVALID_FILE_HANDLE) return false;
+    if (out == INVALID_FILE_HANDLE) {
+        FileDelete(temp);
+        return false;
+    }
     bool written = FileWrite(out, text.data(), static_cast<std::uint32_t>(text.size())) ==
                    static_cast<std::int32_t>(text.size());
     written = FileClose(out) == 1 && written;
