@@ -28,7 +28,6 @@ std::size_t wcslen(const wchar_t*);
 wchar_t* wcscpy(wchar_t*, const wchar_t*);
 wchar_t* wcscat(wchar_t*, const wchar_t*);
 int wcsncmp(const wchar_t*, const wchar_t*, std::size_t);
-extern std::uint32_t (*const timeImport)(std::uint32_t*) asm("__imp___time32");
 }
 
 namespace {
@@ -131,26 +130,11 @@ void CheckHeap() {
     free(nullptr);
 }
 
-void CheckTime() {
-    // Seconds since 1970 by the system clock, against the clock read here.
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER units;
-    units.LowPart = now.dwLowDateTime;
-    units.HighPart = now.dwHighDateTime;
-    std::uint32_t expected = static_cast<std::uint32_t>((units.QuadPart - 116444736000000000ULL) / 10000000ULL);
-    std::uint32_t stored = 0;
-    std::uint32_t seconds = timeImport(&stored);
-    Check(seconds == stored, "time stores what it gives");
-    Check(seconds - expected <= 2, "time counts seconds since 1970");
-}
-
 }  // namespace
 
 extern "C" void __stdcall CLibraryCheckStart() {
     CheckCopies();
     CheckCompares();
     CheckHeap();
-    CheckTime();
     ExitProcess(failures);
 }

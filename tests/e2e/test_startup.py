@@ -1,5 +1,6 @@
 """The stub's start-up under wine: without a configuration block, with a
-language text cut short and with a good block. Exit codes are checked without
+language text cut short, with a good block, and a dialog run that finds no
+desktop to show its dialog on (exit code 8). Exit codes are checked without
 a display (a message box then returns at once); the message texts are read
 from the real message boxes under Xvfb."""
 import json
@@ -45,6 +46,11 @@ class StubStartup(unittest.TestCase):
         cls.destination = os.path.join(cls.work, "dest")
         cls.good = os.path.join(cls.work, "good.exe")
         cls.pack(payload, cls.good, "--unattended", "--dest", zelto.windows_path(cls.destination))
+        # The same block as a dialog run: without a desktop its dialog cannot
+        # be created, and that must not read as success.
+        cls.dialog_destination = os.path.join(cls.work, "dialog-dest")
+        cls.dialog = os.path.join(cls.work, "dialog.exe")
+        cls.pack(payload, cls.dialog, "--dest", zelto.windows_path(cls.dialog_destination))
 
         # A block whose text length stops inside key 73: the texts are incomplete.
         cls.cut = os.path.join(cls.work, "cut.exe")
@@ -75,6 +81,7 @@ class StubStartup(unittest.TestCase):
             ("no block", self.no_block, 255),   # -1 as 0xFFFFFFFF
             ("language text cut short", self.cut, 254),  # -2 as 0xFFFFFFFE
             ("good block, unattended", self.good, 0),
+            ("good block, dialog without a display", self.dialog, 8),
         ]
         for name, program, exit_code in cases:
             with self.subTest(name):
@@ -83,6 +90,7 @@ class StubStartup(unittest.TestCase):
         # The good block's unattended run extracted into its configured destination.
         with open(os.path.join(self.destination, "hello.txt")) as f:
             self.assertEqual(f.read(), "hello from the archive\n")
+        self.assertFalse(os.path.exists(self.dialog_destination))
 
     def display_prefix(self):
         """A wine prefix of this test's own, cloned from the shared one: its

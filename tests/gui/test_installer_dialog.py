@@ -112,7 +112,7 @@ class InstallerDialogTest(WithStartedProgram, gui.GuiTest, unittest.TestCase):
             replace = self.make_exe("mode1%s.exe" % suffix, {"readme.txt": "new"}, "--unattended", "--mode", "1",
                                     "--dest", gui.zelto.windows_path(out), *options)
             return [("encrypted", encrypted, PASSWORD_CAPTION, 8), ("no end record", missing, MEDIUM_CAPTION, 9),
-                    ("mode 1 over an existing file", replace, REPLACE_CAPTION, 9)]
+                    ("mode 1 over an existing file", replace, REPLACE_CAPTION, 8)]
         return build
 
     def test_never_ask_answers_every_question_without_a_window(self):

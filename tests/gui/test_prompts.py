@@ -1,5 +1,6 @@
 """The three prompts under Xvfb: the replace question with each of its
-answers and its size lines, the same answers given at zelto-unpack's prompt
+answers and its size lines, never-ask's refusal of a replace in its own
+message, the same answers given at zelto-unpack's prompt
 leaving the same files, the password asked once, again after a failure,
 cut to 249 characters, and the medium prompt's completion of what the user
 typed. Prompts of the unattended run are owned by no window; its exit codes
@@ -128,6 +129,38 @@ class PromptTest(gui.GuiTest, unittest.TestCase):
         self.assertEqual(stub.exit_code(), 9)
         self.assertEqual(self.read(os.path.join(self.dir, "R&D notes.txt")), b"old")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "later.txt")))
+
+    def test_never_ask_refuses_a_replace_with_a_message_of_its_own(self):
+        # Nobody cancelled: the message names the entry that would have
+        # replaced a file, in the archive's language or, for texts without
+        # text 74 (as an older block has them), in the built-in English one.
+        english = gui.read_texts("en")
+        without_74 = os.path.join(self.dir, "old-texts.ini")
+        with open(os.path.join(gui.LANG_DIR, "en.ini"), encoding="utf-8") as f:
+            lines = [line for line in f if not line.startswith("74=")]
+        with open(without_74, "w", encoding="utf-8") as f:
+            f.writelines(lines)
+        cases = (("en", english[74]), ("de", gui.read_texts("de")[74]), (without_74, english[74]))
+        for number, (lang, text) in enumerate(cases):
+            with self.subTest(lang=os.path.basename(lang)):
+                folder = os.path.join(self.dir, "never%d" % number)
+                os.makedirs(folder)
+                archive = self.zip_with_times("never%d.zip" % number, {
+                    "first.txt": b"new first", "sub/keep.txt": b"new keep", "z.txt": b"new z"})
+                exe = gui.pack(self, archive, os.path.join(folder, "never.exe"), "--stub", gui.zelto.STUB,
+                               "--lang", lang, "--never-ask")
+                self.existing(os.path.join(folder, "sub"), {"keep.txt": b"old keep"})
+                stub = gui.Stub(self, exe)
+                d = self.driver
+                d.click(d.wait(self.main_caption(exe)), START)
+                box = d.wait("Error")
+                self.assertEqual(d.text(box, MESSAGE_BOX_TEXT), text.replace("%s", "sub\\keep.txt"))
+                d.screenshot(box, "never-ask-replace-%d" % number)
+                d.click(box, IDOK)
+                self.assertEqual(stub.exit_code(), 8)
+                self.assertEqual(self.read(os.path.join(folder, "first.txt")), b"new first")
+                self.assertEqual(files_in(os.path.join(folder, "sub")), {"keep.txt": b"old keep"})
+                self.assertFalse(os.path.exists(os.path.join(folder, "z.txt")))
 
     def test_replace_answers_agree_between_the_dialog_and_zelto_unpack(self):
         # Each row answers the same questions once with the dialog's buttons
