@@ -159,6 +159,7 @@ bool ReadOneEntry(ArchiveContext* a, const std::uint8_t* header, const PatternLi
     e.method = ReadLE16(header + CH_METHOD);
     e.localHeaderOffset = ReadLE32(header + CH_LOCAL_HEADER_OFFSET);
     e.diskNumber = ReadLE16(header + CH_DISK_NUMBER);
+    e.storedNameLength = nameLength;
     if (e.attributes & FILE_ATTRIBUTE_BIT_FOLDER) AppendSeparator(name);
     e.encryption = flags & FLAG_ENCRYPTED;
     // External attributes are MS-DOS attributes only on an MS-DOS host.

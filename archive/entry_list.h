@@ -19,6 +19,9 @@ struct EntryRecord {
     std::uint32_t encryption;  // 0 none, 1 traditional, 2..4 WinZip AES
     std::uint64_t localHeaderOffset;  // corrected
     std::uint32_t diskNumber;
+    // The name's length as stored; above STORED_NAME_LIMIT only the first
+    // bytes made the name.
+    std::uint32_t storedNameLength;
 };
 
 struct PatternRecord {

@@ -42,32 +42,36 @@ constexpr RegistryFallback REGISTRY_FALLBACKS[] = {
 
 }  // namespace
 
-bool ExpandPlaceholder(const char* destination, char* out, std::size_t capacity) {
-    if (!destination || !destination[0]) return true;
+const PlaceholderRow* MatchPlaceholder(const char* destination, const char** rest) {
     char work[PATH_CAPACITY];
     CopyText(work, sizeof work, destination);
     UpperCase(work);
-    const PlaceholderRow* taken = nullptr;
     for (const PlaceholderRow& row : PLACEHOLDER_TABLE) {
         char placeholder[PATH_CAPACITY];
         CopyText(placeholder, sizeof placeholder, row.placeholder);
         UpperCase(placeholder);
-        if (std::strstr(work, placeholder) == work) {
-            taken = &row;
-            break;
-        }
+        if (std::strstr(work, placeholder) != work) continue;
+        // The rest: behind the placeholder's closing '%' and the backslashes after it.
+        const char* after = destination + 1;
+        while (*after && *after != '%') ++after;
+        if (*after == '%') ++after;
+        while (*after == '\\') ++after;
+        *rest = after;
+        return &row;
     }
+    return nullptr;
+}
+
+bool ExpandPlaceholder(const char* destination, char* out, std::size_t capacity) {
+    if (!destination || !destination[0]) return true;
+    const char* rest = nullptr;
+    const PlaceholderRow* taken = MatchPlaceholder(destination, &rest);
     if (!taken) {
         if (out != destination) CopyText(out, capacity, destination);
         return true;
     }
     char folder[PATH_CAPACITY] = "";
     if (!ResolveFolderId(taken->folderId, folder, sizeof folder)) return false;
-    // The rest: behind the placeholder's closing '%' and the backslashes after it.
-    const char* rest = destination + 1;
-    while (*rest && *rest != '%') ++rest;
-    if (*rest == '%') ++rest;
-    while (*rest == '\\') ++rest;
     AppendSeparator(folder);
     AppendText(folder, sizeof folder, rest);
     CopyText(out, capacity, folder);

@@ -30,6 +30,11 @@ enum RegistryRoot { REGISTRY_LOCAL_MACHINE, REGISTRY_CURRENT_USER };
 // Registry values and the platform's own folders are read into buffers of this size.
 constexpr std::size_t REGISTRY_VALUE_CAPACITY = 260;
 
+// The row of the placeholder that destination begins with (matched without
+// regard to case), or nullptr; *rest is then what follows it: the text behind
+// its closing '%' and the backslashes directly after that.
+const PlaceholderRow* MatchPlaceholder(const char* destination, const char** rest);
+
 // Replaces a leading placeholder (matched without regard to case) by its
 // folder, one backslash and the rest of the destination (backslashes behind
 // the placeholder dropped). A destination without one is copied unchanged;

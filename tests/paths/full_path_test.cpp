@@ -33,6 +33,11 @@ TEST(ResolveFullPath, DotsAndTrailingCharactersAsThePlatformResolvesThem) {
         ASSERT_TRUE(ResolveFullPath((ROOT + c.path).c_str(), out, sizeof out)) << c.path;
         EXPECT_EQ(std::string(out), ROOT + c.expected) << c.path;
     }
+    // A drive root is a root on both targets, also where the host has no
+    // drives: the builder resolves a Windows destination's targets so.
+    char drive[PATH_CAPACITY];
+    ASSERT_TRUE(ResolveFullPath("C:\\Users\\u\\..\\v\\x. ", drive, sizeof drive));
+    EXPECT_STREQ(drive, "C:\\Users\\v\\x");
     char small[8];
     EXPECT_FALSE(ResolveFullPath((ROOT + "a-long-name\\x").c_str(), small, sizeof small));
     EXPECT_STREQ(small, "");

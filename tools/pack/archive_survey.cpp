@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "archive/archive_context.h"
+#include "archive/entry_names.h"
+#include "archive/zip_format.h"
 #include "paths/host_path.h"
 #include "paths/path_utils.h"
 #include "startup/result_codes.h"
+#include "tools/pack/zip_records.h"
 
 std::string SurveyArchive(const std::string& path, ArchiveSurvey* survey) {
     if (path.size() >= PATH_CAPACITY) return "the path " + path + " is too long";
@@ -31,6 +34,7 @@ std::string SurveyArchive(const std::string& path, ArchiveSurvey* survey) {
                 entry.encryption = e->encryption;
                 entry.size = e->uncompressedSize;
                 entry.packed = e->compressedSize;
+                entry.storedNameLength = e->storedNameLength;
                 survey->size += entry.size;
                 survey->packed += entry.packed;
                 survey->entries.push_back(entry);
@@ -46,4 +50,26 @@ std::string SurveyArchive(const std::string& path, ArchiveSurvey* survey) {
         return "cannot read the archive " + path + " (" + (name ? name : "unknown problem") + ")";
     }
     return "";
+}
+
+void SurveyFolderItems(const std::vector<ZipItem>& items, ArchiveSurvey* survey, std::vector<std::string>* problems) {
+    for (const ZipItem& item : items) {
+        bool utf8 = false;
+        if (!pack::EntryNameIsUtf8(item.name, &utf8)) {
+            problems->push_back("the name " + item.name + " is not valid UTF-8");
+            continue;
+        }
+        // As the central directory's reader takes a stored name: its first
+        // STORED_NAME_LIMIT bytes, converted and cleaned.
+        const std::uint32_t length = static_cast<std::uint32_t>(item.name.size());
+        const StoredName stored = {item.name.data(), length < STORED_NAME_LIMIT ? length : STORED_NAME_LIMIT, length,
+                                   static_cast<std::uint16_t>(utf8 ? FLAG_UTF8_NAME : 0), nullptr, 0, 0};
+        char name[PATH_CAPACITY];
+        ConvertEntryName(stored, name);
+        if (item.folder) AppendSeparator(name);
+        SurveyEntry entry;
+        entry.name = name;
+        entry.storedNameLength = length;
+        survey->entries.push_back(entry);
+    }
 }

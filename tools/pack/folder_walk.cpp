@@ -1,13 +1,13 @@
 // A depth-first walk over the host's folder listing; the order of the
 // result is the names' own, so the same folder gives the same archive on
-// every host.
+// every host. Whatever the walk cannot read is refused rather than left
+// out: an archive missing a folder's files would still extract "cleanly".
 #include "tools/pack/folder_walk.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "tools/console/console_text.h"
 #include "tools/pack/host_files.h"
 
 namespace {
@@ -27,45 +27,70 @@ bool IsSkipped(const std::string& path, const HostFacts& facts, const std::vecto
     return false;
 }
 
+const char* SpecialKindName(HostSpecial special) {
+    switch (special) {
+        case HostSpecial::FIFO: return "a FIFO (named pipe)";
+        case HostSpecial::SOCKET: return "a socket";
+        case HostSpecial::DEVICE: return "a device";
+        case HostSpecial::UNKNOWN: break;
+    }
+    return "neither a file nor a folder";
+}
+
+// The refusal of one entry of a folder, or the empty text. name is the
+// entry's name below the root, path where it lies.
+std::string EntryProblem(const std::string& name, const std::string& path, const HostFacts& facts) {
+    if (facts.link && facts.kind == HostKind::FOLDER)
+        return "the folder " + name + " is a link; copy its target into the input instead";
+    if (facts.link && facts.loop) return "the link " + path + " is a loop: following it never reaches a file";
+    if (facts.link && facts.kind == HostKind::MISSING) return "the file " + name + " is a link to nothing";
+    // Listed but not to be looked at: a folder that may be read but not
+    // searched, or an entry removed since the listing.
+    if (!facts.link && facts.kind == HostKind::MISSING)
+        return "cannot look at " + path + " (its folder may be listed but not searched, or it was just removed)";
+    if (facts.kind == HostKind::OTHER)
+        return "the file " + path + " is " + SpecialKindName(facts.special) + ", which cannot be packed";
+    if (facts.kind == HostKind::FILE && !CanReadHostFile(path))
+        return "cannot read the file " + path + ": " + std::strerror(errno);
+    return "";
+}
+
 // prefix is the folder's name relative to the root, empty or ending in '/'.
-std::string WalkBelow(const std::string& folder, const std::string& prefix, const std::vector<Skipped>& skipped,
-                      std::vector<ZipItem>* items, bool* refused) {
+void WalkBelow(const std::string& folder, const std::string& prefix, const std::vector<Skipped>& skipped,
+               std::vector<ZipItem>* items, std::vector<std::string>* problems) {
     std::vector<HostFolderEntry> entries;
-    if (!ListHostFolder(folder, &entries)) return "cannot read folder " + folder + ": " + std::strerror(errno);
+    if (!ListHostFolder(folder, &entries)) {
+        problems->push_back("cannot read the folder " + folder + ": " + std::strerror(errno));
+        return;
+    }
+    // In the names' order, so that the refusals come in the same order on every host.
+    std::sort(entries.begin(), entries.end(),
+              [](const HostFolderEntry& a, const HostFolderEntry& b) { return a.name < b.name; });
     for (const HostFolderEntry& entry : entries) {
         const std::string name = prefix + entry.name;
         const std::string path = JoinHostPath(folder, entry.name);
         const HostFacts& facts = entry.facts;
-        if (facts.link && facts.kind == HostKind::FOLDER) {
-            *refused = true;
-            return "the folder " + name + " is a link; copy its target into the input instead";
-        }
-        if (facts.link && facts.kind == HostKind::MISSING) {
-            *refused = true;
-            return "the file " + name + " is a link to nothing";
-        }
-        if (facts.kind == HostKind::FOLDER) {
+        if (facts.kind == HostKind::FILE && IsSkipped(path, facts, skipped)) continue;
+        std::string problem = EntryProblem(name, path, facts);
+        if (!problem.empty()) {
+            problems->push_back(problem);
+        } else if (facts.kind == HostKind::FOLDER) {
             items->push_back({name + "/", path, true, 0, facts.modified});
-            std::string problem = WalkBelow(path, name + "/", skipped, items, refused);
-            if (!problem.empty()) return problem;
-        } else if (facts.kind == HostKind::FILE) {
-            if (!IsSkipped(path, facts, skipped)) items->push_back({name, path, false, facts.size, facts.modified});
+            WalkBelow(path, name + "/", skipped, items, problems);
         } else {
-            PrintTo(stderr, "zelto-pack: warning: skipping %s (not a file or folder)\n", name.c_str());
+            items->push_back({name, path, false, facts.size, facts.modified});
         }
     }
-    return "";
 }
 
 }  // namespace
 
-std::string WalkFolder(const std::string& root, const std::vector<std::string>& skipPaths,
-                       std::vector<ZipItem>* items, bool* refused) {
-    *refused = false;
+bool WalkFolder(const std::string& root, const std::vector<std::string>& skipPaths, std::vector<ZipItem>* items,
+                std::vector<std::string>* problems) {
     std::vector<Skipped> skipped;
     for (const std::string& path : skipPaths) skipped.push_back({path, FactsOf(path)});
-    std::string problem = WalkBelow(root, "", skipped, items, refused);
-    if (!problem.empty()) return problem;
+    const std::size_t before = problems->size();
+    WalkBelow(root, "", skipped, items, problems);
     std::sort(items->begin(), items->end(), [](const ZipItem& a, const ZipItem& b) { return a.name < b.name; });
-    return "";
+    return problems->size() == before;
 }

@@ -13,10 +13,13 @@ struct ZipItem {
 };
 
 // Every file and folder below root, sorted by name. A link to a file is
-// followed: its target's content is packed under the link's name. A link to
-// a folder (which may lead in a circle) and a link to nothing are refused
-// (*refused set); other kinds of file are skipped with a warning, and so
-// are the paths in skipPaths (the builder's own output and temporary
-// archive). Gives the empty text, or the problem.
-std::string WalkFolder(const std::string& root, const std::vector<std::string>& skipPaths,
-                       std::vector<ZipItem>* items, bool* refused);
+// followed: its target's content is packed under the link's name. The
+// paths in skipPaths (the builder's own output and temporary archive) are
+// left out. What cannot be packed whole is refused, one sentence for each
+// in *problems, and the walk goes on past it, so that one run names every
+// one: a link to a folder (which may lead in a circle), a link to nothing, a
+// loop of links, a folder that cannot be listed or a file that cannot be
+// read, and a file of another kind (FIFO, socket, device). Gives true when
+// nothing was refused.
+bool WalkFolder(const std::string& root, const std::vector<std::string>& skipPaths, std::vector<ZipItem>* items,
+                std::vector<std::string>* problems);

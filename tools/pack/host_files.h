@@ -16,12 +16,17 @@
 extern const char HOST_PATH_SEPARATORS[];
 
 enum class HostKind { MISSING, FILE, FOLDER, OTHER };
+// What an OTHER is, as far as the host tells.
+enum class HostSpecial { UNKNOWN, FIFO, SOCKET, DEVICE };
 
 // What the builder needs to know of a path. A link is followed: kind, size
-// and time are its target's; a link to nothing is link with kind MISSING.
+// and time are its target's; a link to nothing is link with kind MISSING,
+// and so is a link that leads back to itself (loop set).
 struct HostFacts {
     HostKind kind = HostKind::MISSING;
+    HostSpecial special = HostSpecial::UNKNOWN;  // for OTHER
     bool link = false;  // a symbolic link (on Windows also a junction)
+    bool loop = false;  // a link whose chain of links never ends
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
 };
@@ -35,6 +40,10 @@ struct HostFolderEntry {
 // The entries of one folder, in the platform's order. False, with errno
 // set, when the folder cannot be read.
 bool ListHostFolder(const std::string& folder, std::vector<HostFolderEntry>* entries);
+
+// Whether the file at path can be opened for reading (opened and closed
+// again; errno set when not).
+bool CanReadHostFile(const std::string& path);
 
 // A stdio stream on a path; mode as for fopen ("rb", "w+b", ...).
 std::FILE* OpenHostFile(const std::string& path, const char* mode);

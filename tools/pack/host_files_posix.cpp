@@ -21,6 +21,10 @@ constexpr mode_t RUNNABLE_MODE = 0777;
 HostFacts FactsOfStatus(const struct stat& status) {
     HostFacts facts;
     facts.kind = S_ISREG(status.st_mode) ? HostKind::FILE : S_ISDIR(status.st_mode) ? HostKind::FOLDER : HostKind::OTHER;
+    facts.special = S_ISFIFO(status.st_mode)                               ? HostSpecial::FIFO
+                    : S_ISSOCK(status.st_mode)                             ? HostSpecial::SOCKET
+                    : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? HostSpecial::DEVICE
+                                                                           : HostSpecial::UNKNOWN;
     facts.size = static_cast<std::uint64_t>(status.st_size);
     facts.modified = status.st_mtime;
     return facts;
@@ -35,6 +39,7 @@ HostFacts FactsOf(const std::string& path) {
     bool link = S_ISLNK(status.st_mode);
     if (link && stat(path.c_str(), &status) != 0) {
         facts.link = true;
+        facts.loop = errno == ELOOP;
         return facts;
     }
     facts = FactsOfStatus(status);
@@ -56,6 +61,13 @@ bool ListHostFolder(const std::string& folder, std::vector<HostFolderEntry>* ent
     closedir(dir);
     errno = error;
     return error == 0;
+}
+
+bool CanReadHostFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 std::FILE* OpenHostFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }

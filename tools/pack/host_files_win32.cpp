@@ -86,6 +86,7 @@ HostFacts FactsOfAttributes(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, con
     facts.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? HostKind::FOLDER
                  : (attributes & FILE_ATTRIBUTE_DEVICE)  ? HostKind::OTHER
                                                          : HostKind::FILE;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) facts.special = HostSpecial::DEVICE;
     facts.size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
     facts.modified = UnixSeconds(written);
     return facts;
@@ -99,15 +100,19 @@ HANDLE OpenForQuery(const std::wstring& path) {
 
 bool IsLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
 
-// The facts of a link's target; a link to nothing gives MISSING.
+// The facts of a link's target; a link to nothing gives MISSING, and so
+// does a loop of links, which Windows gives up on with
+// ERROR_CANT_RESOLVE_FILENAME.
 HostFacts FollowLink(const std::wstring& path) {
     HostFacts facts;
     HANDLE file = OpenForQuery(path);
+    bool loop = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
     BY_HANDLE_FILE_INFORMATION info;
     if (file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info))
         facts = FactsOfAttributes(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     facts.link = true;
+    facts.loop = loop;
     return facts;
 }
 
@@ -155,6 +160,17 @@ bool ListHostFolder(const std::string& folder, std::vector<HostFolderEntry>* ent
     if (!complete) KeepErrno();
     FindClose(search);
     return complete;
+}
+
+bool CanReadHostFile(const std::string& path) {
+    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        KeepErrno();
+        return false;
+    }
+    CloseHandle(file);
+    return true;
 }
 
 std::FILE* OpenHostFile(const std::string& path, const char* mode) {

@@ -52,7 +52,7 @@ constexpr int MAX_LEVEL = 99;
 enum class Target {
     Help, Version, Output, Stub, Language, Destination, Run, Command, Mode, Unattended,
     OfferOverwrite, Message, Caption, Style, Info, OptionBits, Store, Method, Level, Password,
-    PasswordFile, Encryption, Icon, VersionInfo, Manifest, Title, NoChecks, Project,
+    PasswordFile, Encryption, Icon, VersionInfo, Manifest, Title, NoChecks, Check, Project,
 };
 
 enum class Group { General, Folder, Branding };
@@ -103,6 +103,8 @@ constexpr OptionRow OPTIONS[] = {
      "answer every question as a cancel would, without a window"},
     {"--no-checks", nullptr, nullptr, Target::NoChecks, 0, Group::General,
      "pack even entries and settings the stub cannot extract or start (to test its own refusals)"},
+    {"--check", nullptr, nullptr, Target::Check, 0, Group::General,
+     "run every check, name every mistake and write nothing (exit code 0: the pack would succeed)"},
     {"--help", "-h", nullptr, Target::Help, 0, Group::General, "show this help and exit"},
     {"--version", nullptr, nullptr, Target::Version, 0, Group::General, "show the version and exit"},
 
@@ -261,6 +263,7 @@ std::string Apply(const OptionRow& row, const std::string& option, const std::st
             return "unknown manifest level '" + value + "' (use asInvoker, highestAvailable or requireAdministrator)";
         case Target::Title: r->branding.title = value; break;
         case Target::NoChecks: r->noChecks = true; break;
+        case Target::Check: r->checkOnly = true; break;
         case Target::Project: break;  // read before the other options
     }
     return "";
@@ -300,6 +303,7 @@ void AddGroup(Group group, const char* heading, std::string* out) {
 std::string PackUsage() {
     std::string text =
         "usage: zelto-pack [options] INPUT -o OUTPUT\n"
+        "       zelto-pack --check [options] INPUT\n"
         "  INPUT                   a .zip file or a folder (zipped)\n";
     AddGroup(Group::General, nullptr, &text);
     AddGroup(Group::Folder, "folder input only:\n", &text);
@@ -316,7 +320,8 @@ OptionKind DescribeOption(const std::string& longName) {
     return {true, row->value != nullptr,
             t == Target::Output || t == Target::Stub || t == Target::Language || t == Target::PasswordFile ||
                 t == Target::Icon,
-            t == Target::Language, t == Target::Help || t == Target::Version || t == Target::Project, t == Target::Password};
+            t == Target::Language, t == Target::Help || t == Target::Version || t == Target::Project || t == Target::Check,
+            t == Target::Password};
 }
 
 std::string ApplyOption(const std::string& longName, const std::string& label, const std::string& value,
@@ -434,7 +439,7 @@ std::string ParsePackArguments(const std::vector<std::string>& arguments, PackRe
         if (r->help || r->version) return "";
     }
     if (r->input.empty()) return "no input given";
-    if (r->output.empty()) return "no output given (-o OUTPUT)";
+    if (r->output.empty() && !r->checkOnly) return "no output given (-o OUTPUT)";
     if (r->encryptionGiven && !r->passwordGiven) return "--encryption needs --password or --password-file";
     if (r->passwordGiven && r->zip.encryption == ZipEncryption::None) r->zip.encryption = ZipEncryption::Aes256;
     return LevelProblem(*r);

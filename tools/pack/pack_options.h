@@ -31,6 +31,7 @@ struct PackRequest {
     pack::PackSettings settings;  // texts still as given (UTF-8)
     Branding branding;
     bool noChecks = false;  // skip the checks before shipping
+    bool checkOnly = false;  // run every check, write nothing
     bool help = false;
     bool version = false;
     bool inputFromProject = false;  // a command line's INPUT replaces it

@@ -17,6 +17,7 @@
 #include "tools/pack/offset_shift.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pe_checksum.h"
+#include "tools/pack/refusal_list.h"
 #include "tools/pack/resource_editor.h"
 #include "tools/pack/shipping_checks.h"
 #include "tools/pack/zip_writer.h"
@@ -95,13 +96,18 @@ bool TextOption(const char* option, std::string* text, std::size_t cap, Refusal*
     return true;
 }
 
-bool CheckTextOptions(pack::PackSettings* s, Refusal* refusal) {
-    return TextOption("--caption", &s->messageCaption, SETTINGS_TEXT_CAP, refusal) &&
-           TextOption("--message", &s->messageText, SETTINGS_MESSAGE_CAP, refusal) &&
-           TextOption("--info", &s->infoText, SETTINGS_TEXT_CAP, refusal) &&
-           TextOption("--dest", &s->destinationFolder, SETTINGS_TEXT_CAP, refusal) &&
-           TextOption("--run", &s->runProgram, SETTINGS_TEXT_CAP, refusal) &&
-           TextOption("--command", &s->command, SETTINGS_TEXT_CAP, refusal);
+void CheckTextOptions(pack::PackSettings* s, std::vector<std::string>* refusals) {
+    const struct {
+        const char* option;
+        std::string* text;
+        std::size_t cap;
+    } texts[] = {
+        {"--caption", &s->messageCaption, SETTINGS_TEXT_CAP}, {"--message", &s->messageText, SETTINGS_MESSAGE_CAP},
+        {"--info", &s->infoText, SETTINGS_TEXT_CAP},          {"--dest", &s->destinationFolder, SETTINGS_TEXT_CAP},
+        {"--run", &s->runProgram, SETTINGS_TEXT_CAP},         {"--command", &s->command, SETTINGS_TEXT_CAP},
+    };
+    for (const auto& t : texts)
+        if (Refusal refusal; !TextOption(t.option, t.text, t.cap, &refusal)) refusals->push_back(refusal.text);
 }
 
 bool LoadLanguage(const std::string& given, std::string* text, Refusal* refusal) {
@@ -221,62 +227,86 @@ bool EndsWithEndRecord(const std::string& path, std::uint64_t size) {
     return got && tail.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
 }
 
+// The input's entries as the stub will see them, and every refusal of the
+// input: a folder's walk and names, or a .zip input's reading.
+void SurveyInput(const PackRequest& r, bool folderInput, std::vector<ZipItem>* items, ArchiveSurvey* survey,
+                 std::vector<std::string>* refusals) {
+    if (folderInput) {
+        // A folder's list is taken before the output exists, so it never
+        // holds the output's temporary file.
+        WalkFolder(r.input, {r.output}, items, refusals);
+        SurveyFolderItems(*items, survey, refusals);
+    } else if (std::string problem = SurveyArchive(r.input, survey); !problem.empty()) {
+        refusals->push_back(problem);
+    }
+}
+
 }  // namespace
 
 int RunPack(PackRequest r) {
+    // Every check runs to its end and adds what it refuses here; the run
+    // stops once they all have, before anything is written.
+    std::vector<std::string> refusals;
     const HostFacts input = FactsOf(r.input);
-    if (input.kind == HostKind::MISSING) return Report(BadInput("input not found: " + r.input));
-    bool folderInput = input.kind == HostKind::FOLDER;
-    if (!folderInput) {
-        if (input.kind != HostKind::FILE) return Report(BadInput("input is neither a file nor a folder: " + r.input));
-        if (!StartsWithZipSignature(r.input) && !EndsWithEndRecord(r.input, input.size))
-            return Report(BadInput("input is not a ZIP archive: " + r.input));
+    const bool folderInput = input.kind == HostKind::FOLDER;
+    bool inputReadable = folderInput;
+    if (input.kind == HostKind::MISSING) {
+        refusals.push_back("input not found: " + r.input);
+    } else if (!folderInput) {
+        if (input.kind != HostKind::FILE)
+            refusals.push_back("input is neither a file nor a folder: " + r.input);
+        else if (!StartsWithZipSignature(r.input) && !EndsWithEndRecord(r.input, input.size))
+            refusals.push_back("input is not a ZIP archive: " + r.input);
+        else
+            inputReadable = true;
         if (r.passwordGiven || r.methodGiven || r.levelGiven)
-            return Report(BadInput("--password, --method, --store and --level apply only to a folder input; "
-                                   "a .zip input is copied as it is"));
+            refusals.push_back("--password, --method, --store and --level apply only to a folder input; "
+                               "a .zip input is copied as it is");
     }
 
     const Branding& b = r.branding;
-    if (std::string title = TitleProblem(b.title); !title.empty()) return Report(BadInput(title));
+    if (std::string title = TitleProblem(b.title); !title.empty()) refusals.push_back(title);
 
     std::string placeholder = UnknownPlaceholder(r.settings.destinationFolder);
     if (!placeholder.empty() && !r.noChecks)
-        return Report(BadInput("--dest begins with " + placeholder + ", a placeholder the stub does not know "
-                               "(use %Programs%, %CommonFiles%, %AppData%, %LocalAppData%, %Documents%, "
-                               "%System%, %Windows% or %Temp%)"));
+        refusals.push_back("--dest begins with " + placeholder + ", a placeholder the stub does not know "
+                           "(use %Programs%, %CommonFiles%, %AppData%, %LocalAppData%, %Documents%, "
+                           "%System%, %Windows% or %Temp%)");
     const pack::PackSettings given = r.settings;  // as typed, for comparing with the entry names
 
+    CheckTextOptions(&r.settings, &refusals);
     Refusal refusal;
     std::string stub;
     std::string language;
-    if (!CheckTextOptions(&r.settings, &refusal) || !LoadStub(r.stub, &stub, &refusal) ||
-        !LoadLanguage(r.language, &language, &refusal) || !ReadPassword(&r, &refusal))
-        return Report(refusal);
-    if (!b.title.empty()) language = ReplaceLanguageText(language, TEXT_MAIN_CAPTION.number, b.title);
-    if (std::string branded = BrandStub(&stub, b); !branded.empty()) return Report(BadInput(branded));
-
-    // A folder's list is taken before the output exists, so it never holds
-    // the output's temporary file.
-    std::vector<ZipItem> items;
-    if (folderInput) {
-        bool refused = false;
-        std::string listed = WalkFolder(r.input, {r.output}, &items, &refused);
-        if (listed.empty() && !(listed = InvalidNameProblem(items)).empty()) refused = true;
-        if (!listed.empty()) return Report({listed, refused ? PACK_EXIT_BAD_INPUT : PACK_EXIT_FAILED});
+    if (!LoadStub(r.stub, &stub, &refusal)) {
+        refusals.push_back(refusal.text);
+    } else if (std::string branded = BrandStub(&stub, b); !branded.empty()) {
+        refusals.push_back(branded);
     }
-    // A .zip input is checked before anything is written; a folder's archive
-    // is written straight into the output and checked there, and a refusal
-    // removes the output's temporary file, so no output appears either way.
+    if (!LoadLanguage(r.language, &language, &refusal)) refusals.push_back(refusal.text);
+    if (!ReadPassword(&r, &refusal)) refusals.push_back(refusal.text);
+    if (!b.title.empty()) language = ReplaceLanguageText(language, TEXT_MAIN_CAPTION.number, b.title);
+
+    std::vector<ZipItem> items;
     ArchiveSurvey survey;
-    std::string problem;
-    if (!folderInput) {
-        problem = SurveyArchive(r.input, &survey);
-        if (problem.empty() && !r.noChecks) problem = ShippingProblem(survey, given);
-        if (!problem.empty()) return Report(BadInput(problem));
+    if (inputReadable) SurveyInput(r, folderInput, &items, &survey, &refusals);
+    if (inputReadable && !r.noChecks)
+        for (std::string& problem : ShippingProblems(survey, given)) refusals.push_back(std::move(problem));
+    if (!refusals.empty()) {
+        PrintRefusals(refusals);
+        return PACK_EXIT_BAD_INPUT;
+    }
+    if (r.checkOnly) {
+        std::uint64_t size = survey.size;
+        for (const ZipItem& item : items) size += item.size;
+        const std::size_t count = survey.entries.size();
+        PrintTo(stdout, "zelto-pack: checked %s: %zu %s, %llu bytes, nothing refused; nothing written\n",
+                r.input.c_str(), count, count == 1 ? "entry" : "entries", static_cast<unsigned long long>(size));
+        return PACK_EXIT_OK;
     }
 
     OutputFile out;
-    problem = BeginOutput(r.output, &out);
+    std::string problem = BeginOutput(r.output, &out);
     if (!problem.empty()) return Report({problem, PACK_EXIT_FAILED});
     pack::Bytes head = pack::PaddedStub(pack::Bytes(stub.begin(), stub.end()));
     pack::Bytes block = pack::ConfigBlock(language, r.settings);
@@ -286,12 +316,17 @@ int RunPack(PackRequest r) {
         ZipWritten zip;
         problem = WriteZip(items, r.zip, out.stream, r.output, head.size() + block.size(), &zip);
         if (problem.empty() && !TruncateOutput(&out, zip.end)) problem = "cannot write " + r.output;
+        // The archive as written, read back: the counts of the line below,
+        // and the checks once more on what the stub will really read.
         if (problem.empty()) {
+            survey = ArchiveSurvey();
             problem = SurveyArchive(out.partPath, &survey);
-            if (problem.empty() && !r.noChecks) problem = ShippingProblem(survey, given);
-            if (!problem.empty()) {
+            if (problem.empty() && !r.noChecks) refusals = ShippingProblems(survey, given);
+            if (!problem.empty() || !refusals.empty()) {
                 AbandonOutput(&out);
-                return Report(BadInput(problem));
+                if (!problem.empty()) refusals.push_back(problem);
+                PrintRefusals(refusals);
+                return PACK_EXIT_BAD_INPUT;
             }
         }
     } else if (problem.empty()) {

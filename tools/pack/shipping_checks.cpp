@@ -1,6 +1,8 @@
 // Each rule follows what the stub does with the entry: its methods, its
-// decryption, its case-blind file system, its device names and the longest
-// path its file calls take.
+// decryption, and where it puts the entry (target_paths.h): a name it would
+// cut, a target longer than its buffers or than Windows allows, the names its
+// rules refuse, and two entries its case-blind, dot-trimming file system
+// takes for one file, or a file where a folder must be.
 #include "tools/pack/shipping_checks.h"
 
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "paths/path_containment.h"
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
+#include "tools/pack/target_paths.h"
 
 namespace {
 
@@ -29,28 +32,6 @@ constexpr MethodName METHOD_NAMES[] = {
     {95, "xz"},    {96, "JPEG"},   {97, "WavPack"}, {98, "PPMd"},
 };
 
-// The stub's path buffers hold PATH_CAPACITY - 1 bytes of UTF-8, and its
-// file calls take a path past Windows' classic 260 characters in the long
-// form; a longer target cannot be made.
-constexpr std::size_t TARGET_PATH_LIMIT = PATH_CAPACITY - 1;
-
-// The longest usual form of each placeholder's folder on a 64-bit Windows
-// running the 32-bit stub, with a user name of Windows' longest (20).
-struct PlaceholderLength {
-    const char* placeholder;
-    std::size_t length;
-};
-constexpr PlaceholderLength PLACEHOLDER_LENGTHS[] = {
-    {"%Programs%", sizeof "C:\\Program Files (x86)" - 1},
-    {"%CommonFiles%", sizeof "C:\\Program Files (x86)\\Common Files" - 1},
-    {"%AppData%", sizeof "C:\\Users\\UUUUUUUUUUUUUUUUUUUU\\AppData\\Roaming" - 1},
-    {"%LocalAppData%", sizeof "C:\\Users\\UUUUUUUUUUUUUUUUUUUU\\AppData\\Local" - 1},
-    {"%Documents%", sizeof "C:\\Users\\UUUUUUUUUUUUUUUUUUUU\\Documents" - 1},
-    {"%System%", sizeof "C:\\Windows\\SysWOW64" - 1},
-    {"%Windows%", sizeof "C:\\Windows" - 1},
-    {"%Temp%", sizeof "C:\\Users\\UUUUUUUUUUUUUUUUUUUU\\AppData\\Local\\Temp" - 1},
-};
-
 std::string MethodText(std::uint32_t method) {
     for (const MethodName& m : METHOD_NAMES)
         if (m.method == method) return std::string(m.name) + " (method " + std::to_string(method) + ")";
@@ -64,10 +45,6 @@ std::string Upper(const std::string& text) {
     return buffer;
 }
 
-bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
-    return Upper(text.substr(0, std::strlen(prefix))) == Upper(prefix);
-}
-
 // The device a reserved name stands for, by the engine's own rule, as the
 // name is shown: its part before an extension, trailing blanks dropped.
 std::string ReservedDeviceName(const std::string& component) {
@@ -77,33 +54,51 @@ std::string ReservedDeviceName(const std::string& component) {
     return base;
 }
 
-// The length in bytes of the destination on the machine that runs the
-// archive at its longest, or 0 when it cannot be known (the executable's own
-// folder).
-std::size_t DestinationLength(const std::string& destination) {
-    for (const PlaceholderLength& p : PLACEHOLDER_LENGTHS)
-        if (StartsWithIgnoringCase(destination, p.placeholder))
-            return p.length + destination.size() - std::strlen(p.placeholder);
-    return destination.size();
+bool OnlyDotsAndSpaces(const std::string& text) {
+    return text.find_first_not_of(". ") == std::string::npos;
 }
 
-std::string ComponentProblem(const std::string& name) {
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('\\', start);
-        if (end == std::string::npos) end = name.size();
-        std::string component = name.substr(start, end - start);
-        if (component.find(':') != std::string::npos)
-            return "the entry " + name + " has ':' in a name, which Windows does not allow";
+// Why the stub's name rules refuse name, in words: the first component that
+// breaks one. The decision is the engine's (ResolveEntryTarget); this only
+// names the rule.
+std::string RefusalReason(const std::string& name) {
+    std::string path = !name.empty() && name.back() == '\\' ? name.substr(0, name.size() - 1) : name;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('\\', start);
+        const bool last = end == std::string::npos;
+        if (last) end = path.size();
+        std::string component = path.substr(start, end - start);
+        if (component.find(':') != std::string::npos) return "has ':' in a name, which Windows does not allow";
         std::string device = ReservedDeviceName(component);
-        if (!device.empty())
-            return "the entry " + name + " is named after the device " + device +
-                   ", which Windows opens instead of a file";
+        if (!device.empty()) return "is named after the device " + device + ", which Windows opens instead of a file";
+        if (!component.empty() && component != "." && OnlyDotsAndSpaces(component))
+            return "has a name of dots and spaces alone ('" + component + "'), which Windows cannot make";
+        bool folder = !last || path.size() < name.size();
+        if (folder && !component.empty() && component != "." &&
+            (component.back() == '.' || component.back() == ' '))
+            return "has the folder name '" + component + "', whose trailing dots and spaces Windows drops in one "
+                   "place and keeps in another";
         start = end + 1;
     }
-    return "";
+    return "has a target outside the destination, which the stub refuses";
 }
 
+// How two names that the stub's file system takes for one differ.
+std::string SameFileReason(const std::string& first, const std::string& second) {
+    auto trimmed = [](std::string text) {
+        while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+        return text;
+    };
+    if (first == second) return "the entry " + first + " is in the archive twice";
+    if (Upper(first) == Upper(second))
+        return "the entries " + first + " and " + second + " are one file on Windows, which ignores case";
+    return "the entries '" + first + "' and '" + second + "' are one file on Windows, which drops a name's "
+           "trailing dots and spaces" + (trimmed(first) == trimmed(second) ? "" : " and ignores case");
+}
+
+std::string DestinationShown(const std::string& destination) {
+    return destination.empty() ? std::string("the executable's folder") : destination;
+}
 // The program part of --run: before a '|' (which no file name holds), without quotes.
 std::string RunProgramOf(const pack::PackSettings& settings) {
     std::string program = settings.runProgram;
@@ -129,38 +124,53 @@ std::string UnknownPlaceholder(const std::string& destination) {
     return given;
 }
 
-std::string ShippingProblem(const ArchiveSurvey& survey, const pack::PackSettings& settings) {
-    const std::size_t destination = DestinationLength(settings.destinationFolder);
-    // Every name and every folder above a name, as the stub's file system compares them.
-    std::map<std::string, std::string> files;    // upper name -> name
-    std::map<std::string, std::string> folders;  // upper folder -> the entry that implies it
+std::vector<std::string> ShippingProblems(const ArchiveSurvey& survey, const pack::PackSettings& settings) {
+    std::vector<std::string> problems;
+    const TargetResolver targets(LongestDestination(settings));
+    // Every resolved target and every folder above one, as the stub's file
+    // system compares them.
+    std::map<std::string, std::string> files;    // upper target below the destination -> entry name
+    std::map<std::string, std::string> folders;  // upper folder -> the entry that needs it
     for (const SurveyEntry& e : survey.entries) {
-        bool folder = !e.name.empty() && e.name.back() == '\\';
+        const bool folder = !e.name.empty() && e.name.back() == '\\';
+        const EntryTarget target = targets.Resolve(e.name, e.storedNameLength);
+        // A cut name is shown as cut.
+        const std::string entry =
+            "the entry " + e.name + (target.verdict == TargetVerdict::NAME_CUT ? "..." : "");
         if (!folder) {
             bool known = false;
             for (std::uint32_t method : STUB_METHODS) known = known || e.method == method;
             if (!known)
-                return "the entry " + e.name + " is compressed with " + MethodText(e.method) +
-                       ", which the stub cannot extract (use deflate or store)";
+                problems.push_back(entry + " is compressed with " + MethodText(e.method) +
+                                   ", which the stub cannot extract (use deflate or store)");
             if (e.encryption == ENCRYPTION_UNSUPPORTED)
-                return "the entry " + e.name + " is encrypted in a way the stub cannot decrypt "
-                       "(use AES or ZipCrypto)";
+                problems.push_back(entry + " is encrypted in a way the stub cannot decrypt (use AES or ZipCrypto)");
         }
-        std::string problem = ComponentProblem(folder ? e.name.substr(0, e.name.size() - 1) : e.name);
-        if (!problem.empty()) return problem;
-        // The destination, its separator and the name.
-        if (destination > 0 && destination + 1 + e.name.size() > TARGET_PATH_LIMIT)
-            return "the entry " + e.name + " would need a path of " +
-                   std::to_string(destination + 1 + e.name.size()) + " bytes below " +
-                   (settings.destinationFolder.empty() ? std::string("the destination")
-                                                       : settings.destinationFolder) +
-                   ", more than the " + std::to_string(TARGET_PATH_LIMIT) + " the stub holds";
-        std::string upper = Upper(folder ? e.name.substr(0, e.name.size() - 1) : e.name);
+        switch (target.verdict) {
+            case TargetVerdict::NAME_CUT:
+                problems.push_back(entry + " has a name of " + std::to_string(target.length) + " bytes, more than the " +
+                                   std::to_string(STORED_NAME_LIMIT) + " the stub reads of a name");
+                continue;
+            case TargetVerdict::TOO_LONG:
+                problems.push_back(entry + " would need a path of " + std::to_string(target.length) + " bytes below " +
+                                   DestinationShown(settings.destinationFolder) + ", more than the " +
+                                   std::to_string(PATH_CAPACITY - 1) + " the stub holds");
+                continue;
+            case TargetVerdict::REFUSED: problems.push_back(entry + " " + RefusalReason(e.name)); continue;
+            case TargetVerdict::NAME_TOO_LONG:
+                problems.push_back(entry + " holds a name of " + std::to_string(target.length) +
+                                   " characters, more than the " + std::to_string(WINDOWS_NAME_UNITS) +
+                                   " Windows allows in one name");
+                continue;
+            case TargetVerdict::FITS: break;
+        }
+        std::string below = target.below;
+        if (!below.empty() && below.back() == '\\') below.pop_back();
+        if (below.empty()) continue;  // the destination itself
+        const std::string upper = Upper(below);
         if (!folder) {
             auto [at, added] = files.emplace(upper, e.name);
-            if (!added)
-                return "the entries " + at->second + " and " + e.name +
-                       " are one file on Windows, which ignores case";
+            if (!added) problems.push_back(SameFileReason(at->second, e.name));
         } else {
             folders.emplace(upper, e.name);
         }
@@ -170,12 +180,14 @@ std::string ShippingProblem(const ArchiveSurvey& survey, const pack::PackSetting
     for (const auto& [upper, name] : files) {
         auto folder = folders.find(upper);
         if (folder != folders.end())
-            return "the entry " + name + " is a file where " + folder->second + " needs a folder";
+            problems.push_back("the entry " + name + " is a file where " + folder->second + " needs a folder");
     }
     if (!settings.runProgram.empty() && (settings.mode == 0 || settings.mode == 2)) {
         std::string program = RunProgramOf(settings);
-        if (!program.empty() && files.find(Upper(program)) == files.end())
-            return "--run names " + program + ", which is not among the entries";
+        const EntryTarget target = targets.Resolve(program, 0);
+        if (!program.empty() &&
+            (target.verdict != TargetVerdict::FITS || files.find(Upper(target.below)) == files.end()))
+            problems.push_back("--run names " + program + ", which is not among the entries");
     }
-    return "";
+    return problems;
 }

@@ -2,6 +2,7 @@
 // part, or not at all, is refused before anything is written.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tools/pack/archive_survey.h"
 #include "tools/pack/config_block_writer.h"
@@ -10,6 +11,7 @@
 // empty text.
 std::string UnknownPlaceholder(const std::string& destination);
 
-// Gives the empty text, or the problem as one sentence naming the entry.
-// settings holds the texts as the block will (UTF-8).
-std::string ShippingProblem(const ArchiveSurvey& survey, const pack::PackSettings& settings);
+// Every problem, one sentence each naming its entry or setting, in the
+// entries' order and then the settings'; empty when the stub would extract
+// every entry whole. settings holds the texts as the block will (UTF-8).
+std::vector<std::string> ShippingProblems(const ArchiveSurvey& survey, const pack::PackSettings& settings);
