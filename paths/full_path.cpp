@@ -16,7 +16,11 @@ bool IsTrimmed(char c) { return c == '.' || c == ' '; }
 bool ResolveDotsInPlace(char* path, std::size_t capacity) {
     char root[PATH_CAPACITY];
     if (!GetRootPath(path, root, sizeof root)) return false;
-    char out[PATH_CAPACITY];
+    // One byte beyond a path buffer: each component is appended with a
+    // separator, which the last one gives back at the end, so that a path
+    // that fills its buffer still resolves (as the platform's own
+    // resolution lets it).
+    char out[PATH_CAPACITY + 1];
     CopyText(out, sizeof out, root);
     AppendSeparator(out);  // a UNC root reads '\\server\share'
     const std::size_t rootLength = std::strlen(out);

@@ -101,6 +101,16 @@ class ShippingChecks(unittest.TestCase):
             ("long path below a placeholder", self.fixture("long.zip", [long_name]), ["--dest", deep_dest],
              "the entry %s would need a path of 1147 bytes below %s, more than the 1087 the stub holds"
              % (long_name.replace("/", "\\"), deep_dest)),
+            ("a name longer than Windows takes", self.fixture("wide.zip", ["w" * 300 + "/x.txt"]), [],
+             "the entry %s\\x.txt holds a name of 300 characters, more than the 255 Windows allows in one name"
+             % ("w" * 300)),
+            ("a name longer than the stub reads", self.fixture("cut.zip", ["n" * 1021]), [],
+             "the entry %s... has a name of 1021 bytes, more than the 1020 the stub reads of a name" % ("n" * 1020)),
+            ("dots and spaces alone", self.fixture("dots.zip", ["sub/. ./x.txt"]), [],
+             "the entry sub\\. .\\x.txt has a name of dots and spaces alone ('. .'), which Windows cannot make"),
+            ("a trailing dot", self.fixture("dot.zip", ["Read.me", "read.me."]), [],
+             "the entries 'Read.me' and 'read.me.' are one file on Windows, which drops a name's trailing dots "
+             "and spaces and ignores case"),
             ("program not packed", self.fixture("run.zip", ["bin/tool.exe"]), ["--run", "bin\\setup.exe|/S"],
              "--run names bin\\setup.exe, which is not among the entries"),
             ("unknown placeholder", self.fixture("dest.zip", ["a.txt"]), ["--dest", "%ProgramFiles%\\Tool"],
@@ -118,7 +128,7 @@ class ShippingChecks(unittest.TestCase):
              ["--run", "BIN/Setup.exe|/S"]),
             ([long_name], ["--dest", "C:\\T"]),  # 226 characters
             ([long_name], ["--dest", "%AppData%\\Tool"]),  # 272, past Windows' classic 260
-            ([long_name], []),  # the executable's folder: its length is not known
+            ([long_name], []),  # below the executable's folder at its longest: 266
             (["a.txt"], ["--dest", "%programs%\\Tool", "--mode", "2", "--run", "a.txt"]),
         ]
         for names, options in cases:

@@ -38,6 +38,11 @@ TEST(ResolveFullPath, DotsAndTrailingCharactersAsThePlatformResolvesThem) {
     char drive[PATH_CAPACITY];
     ASSERT_TRUE(ResolveFullPath("C:\\Users\\u\\..\\v\\x. ", drive, sizeof drive));
     EXPECT_STREQ(drive, "C:\\Users\\v\\x");
+    // A path that fills the buffer resolves whole, one more byte does not fit.
+    std::string full = ROOT + std::string(PATH_CAPACITY - 1 - ROOT.size() - 2, 'n') + "\\x";
+    ASSERT_TRUE(ResolveFullPath(full.c_str(), drive, sizeof drive));
+    EXPECT_EQ(std::string(drive), full);
+    EXPECT_FALSE(ResolveFullPath((full + "y").c_str(), drive, sizeof drive));
     char small[8];
     EXPECT_FALSE(ResolveFullPath((ROOT + "a-long-name\\x").c_str(), small, sizeof small));
     EXPECT_STREQ(small, "");
