@@ -42,30 +42,9 @@ constexpr RegistryFallback REGISTRY_FALLBACKS[] = {
 
 }  // namespace
 
-const PlaceholderRow* MatchPlaceholder(const char* destination, const char** rest) {
-    char work[PATH_CAPACITY];
-    CopyText(work, sizeof work, destination);
-    UpperCase(work);
-    for (const PlaceholderRow& row : PLACEHOLDER_TABLE) {
-        char placeholder[PATH_CAPACITY];
-        CopyText(placeholder, sizeof placeholder, row.placeholder);
-        UpperCase(placeholder);
-        if (std::strstr(work, placeholder) != work) continue;
-        // The rest: behind the placeholder's closing '%' and the backslashes after it.
-        const char* after = destination + 1;
-        while (*after && *after != '%') ++after;
-        if (*after == '%') ++after;
-        while (*after == '\\') ++after;
-        *rest = after;
-        return &row;
-    }
-    return nullptr;
-}
-
 bool ExpandPlaceholder(const char* destination, char* out, std::size_t capacity) {
     if (!destination || !destination[0]) return true;
-    const char* rest = nullptr;
-    const PlaceholderRow* taken = MatchPlaceholder(destination, &rest);
+    const PlaceholderRow* taken = MatchPlaceholder(destination);
     if (!taken) {
         if (out != destination) CopyText(out, capacity, destination);
         return true;
@@ -73,7 +52,7 @@ bool ExpandPlaceholder(const char* destination, char* out, std::size_t capacity)
     char folder[PATH_CAPACITY] = "";
     if (!ResolveFolderId(taken->folderId, folder, sizeof folder)) return false;
     AppendSeparator(folder);
-    AppendText(folder, sizeof folder, rest);
+    AppendText(folder, sizeof folder, PlaceholderRest(destination));
     CopyText(out, capacity, folder);
     return true;
 }

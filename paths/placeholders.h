@@ -4,6 +4,10 @@
 // for systems whose shell does not know the folder.
 #pragma once
 #include <cstddef>
+#include <cstring>
+
+#include "paths/bounded_text.h"
+#include "paths/path_utils.h"
 
 // The platform's special-folder numbers used by the placeholders; -1 stands
 // for the temporary folder.
@@ -31,9 +35,30 @@ enum RegistryRoot { REGISTRY_LOCAL_MACHINE, REGISTRY_CURRENT_USER };
 constexpr std::size_t REGISTRY_VALUE_CAPACITY = 260;
 
 // The row of the placeholder that destination begins with (matched without
-// regard to case), or nullptr; *rest is then what follows it: the text behind
-// its closing '%' and the backslashes directly after that.
-const PlaceholderRow* MatchPlaceholder(const char* destination, const char** rest);
+// regard to case), or nullptr. (Inline, here and below: the stub's one
+// caller, ExpandPlaceholder, takes them in whole.)
+inline const PlaceholderRow* MatchPlaceholder(const char* destination) {
+    char work[PATH_CAPACITY];
+    CopyText(work, sizeof work, destination);
+    UpperCase(work);
+    for (const PlaceholderRow& row : PLACEHOLDER_TABLE) {
+        char placeholder[PATH_CAPACITY];
+        CopyText(placeholder, sizeof placeholder, row.placeholder);
+        UpperCase(placeholder);
+        if (std::strstr(work, placeholder) == work) return &row;
+    }
+    return nullptr;
+}
+
+// What follows a destination's placeholder: the text behind its closing '%'
+// and the backslashes directly after that.
+inline const char* PlaceholderRest(const char* destination) {
+    const char* rest = destination + 1;
+    while (*rest && *rest != '%') ++rest;
+    if (*rest == '%') ++rest;
+    while (*rest == '\\') ++rest;
+    return rest;
+}
 
 // Replaces a leading placeholder (matched without regard to case) by its
 // folder, one backslash and the rest of the destination (backslashes behind

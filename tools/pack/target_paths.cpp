@@ -76,13 +76,12 @@ std::string LongestDestination(const pack::PackSettings& settings) {
     const std::string& given = settings.destinationFolder;
     if (settings.mode == MODE_PROGRAM_PARAMETERS) {
         if (given.empty()) return LONGEST_EXECUTABLE_FOLDER;
-        const char* rest = nullptr;
-        if (const PlaceholderRow* row = MatchPlaceholder(given.c_str(), &rest)) {
+        if (const PlaceholderRow* row = MatchPlaceholder(given.c_str())) {
             char folder[PATH_CAPACITY] = "";
             for (const LongestFolder& longest : LONGEST_FOLDERS)
                 if (longest.folderId == row->folderId) CopyText(folder, sizeof folder, longest.folder);
             AppendSeparator(folder);
-            AppendText(folder, sizeof folder, rest);
+            AppendText(folder, sizeof folder, PlaceholderRest(given.c_str()));
             return folder;
         }
     }
