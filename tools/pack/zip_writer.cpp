@@ -617,12 +617,6 @@ std::string Pipeline::Run(ZipWritten* written) {
 
 }  // namespace
 
-std::string InvalidNameProblem(const std::vector<ZipItem>& items) {
-    for (const ZipItem& item : items)
-        if (bool utf8; !pack::EntryNameIsUtf8(item.name, &utf8)) return "the name " + item.name + " is not valid UTF-8";
-    return "";
-}
-
 std::string WriteZip(const std::vector<ZipItem>& items, const ZipOptions& options, std::FILE* out,
                      const std::string& outputName, std::uint64_t base, ZipWritten* written) {
     Pipeline pipeline(items, options, out, outputName, base);

@@ -17,9 +17,6 @@ struct ZipWritten {
     std::uint64_t end = 0;  // offset just past the end record
 };
 
-// A name the archive cannot hold (not valid UTF-8), or the empty text.
-std::string InvalidNameProblem(const std::vector<ZipItem>& items);
-
 // Writes the items into out from its current position, which is the offset
 // base of the file; every offset stored counts from the file's start.
 // outputName names the output in messages. Gives the empty text, or the
