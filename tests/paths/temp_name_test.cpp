@@ -34,15 +34,6 @@ void WriteFile(const std::string& path, const std::string& text) {
     FileClose(file);
 }
 
-std::string ReadFile(const std::string& path) {
-    FileHandle file = FileOpen(path.c_str(), "rb");
-    if (file == INVALID_FILE_HANDLE) return "(missing)";
-    char buffer[64];
-    std::int32_t count = FileRead(file, buffer, sizeof buffer);
-    FileClose(file);
-    return std::string(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
-}
-
 // Known answers of the C runtime's classic rand(): srand(0), srand(1) and
 // srand(2) give 38, 41 and 45 first; srand(1) goes on 18467, 6334, 26500.
 TEST(TempNameGenerator, GivesTheClassicNumbers) {
@@ -95,8 +86,8 @@ TEST_F(TempNames, TwoCallersInOneTickGetTwoFiles) {
     CopyText(second, sizeof second, folder.c_str());
     EXPECT_TRUE(MakeTempName(second, ".~cx", second, sizeof second));  // out is base's own buffer
     EXPECT_EQ(second, names[1]);
-    EXPECT_EQ(ReadFile(names[0]), "first");  // never opened, never emptied
-    EXPECT_EQ(ReadFile(names[1]), "");       // made, empty, holding the name
+    EXPECT_EQ(ReadEngineText(names[0]), "first");  // never opened, never emptied
+    EXPECT_EQ(ReadEngineText(names[1]), "");  // made, empty, holding the name
 }
 
 // A file path as base gives its folder; a missing folder is made.
@@ -124,7 +115,7 @@ TEST_F(TempNames, TakenNamesAreSteppedOverAndTheTriesBounded) {
     EXPECT_EQ(CreateTempFile(folder.c_str(), ".~cx", out, sizeof out), INVALID_FILE_HANDLE);
     EXPECT_FALSE(MakeTempName(folder.c_str(), ".~cx", out, sizeof out));
     EXPECT_FALSE(FileExists(names[TEMP_NAME_ATTEMPTS].c_str()));  // the tries stopped before it
-    EXPECT_EQ(ReadFile(names[2]), "old");
+    EXPECT_EQ(ReadEngineText(names[2]), "old");
 }
 
 // A name cut to the buffer would be another file's: refused, nothing made.

@@ -81,14 +81,7 @@ protected:
         CopyText(TheRunState().ownPath, PATH_CAPACITY, path.c_str());
     }
 
-    std::string ReadText(const std::string& path) {
-        FileHandle file = FileOpen(path.c_str(), "rb");
-        if (file == INVALID_FILE_HANDLE) return "<missing>";
-        char buffer[4096];
-        std::int32_t n = FileRead(file, buffer, sizeof buffer);
-        FileClose(file);
-        return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-    }
+    std::string ReadText(const std::string& path) { return ReadEngineText(path); }
 
     TempFolder folder;
 };

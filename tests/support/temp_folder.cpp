@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/file_access.h"
 #include "paths/bounded_text.h"
 #include "paths/host_path.h"
 
@@ -54,4 +55,14 @@ std::string HostOf(const std::string& enginePath) {
     char host[PATH_CAPACITY];
     ToHostPath(enginePath.c_str(), host, sizeof host);
     return host;
+}
+
+std::string ReadEngineText(const std::string& enginePath) {
+    FileHandle file = FileOpen(enginePath.c_str(), "rb");
+    if (file == INVALID_FILE_HANDLE) return "<missing>";
+    std::string text(1 << 16, '\0');
+    std::int32_t n = FileRead(file, &text[0], static_cast<std::uint32_t>(text.size()));
+    FileClose(file);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
 }

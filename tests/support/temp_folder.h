@@ -22,3 +22,7 @@ private:
 
 // The host path of an engine path, for checking results with the host's own calls.
 std::string HostOf(const std::string& enginePath);
+
+// The first 64 KiB of a file read through the engine's file layer, or
+// "<missing>" when it cannot be opened.
+std::string ReadEngineText(const std::string& enginePath);
