@@ -216,8 +216,9 @@ int LoadConfiguration() {
     char tempName[PATH_CAPACITY] = "";
     FileHandle temp = INVALID_FILE_HANDLE;
     std::uint32_t folderLength = GetTempFolder(tempName, sizeof tempName);
-    // A longer answer did not fit. The file is made new, never opened over
-    // another run's: runs started together each get their own.
+    // An answer as long as the buffer was cut and names no folder. The file
+    // is made new, never opened over another run's: runs started together
+    // each get their own.
     if (folderLength != 0 && folderLength < sizeof tempName)
         temp = CreateTempFile(tempName, TEMP_TEXT_SUFFIX, tempName, sizeof tempName);
     if (temp == INVALID_FILE_HANDLE) {
