@@ -23,7 +23,7 @@ public:
         return started_;
     }
 
-    bool Add(const std::uint8_t* data, std::size_t size, bool last, std::vector<std::uint8_t>* out) override {
+    bool Add(const std::uint8_t* data, std::size_t size, bool last, PieceBytes* out) override {
         // libbz2 counts in unsigned int: feed it in parts that fit.
         do {
             const unsigned part = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);

@@ -23,10 +23,10 @@ std::vector<std::pair<std::uint64_t, std::size_t>> ProbeSamples(std::uint64_t fi
     return samples;
 }
 
-bool LooksIncompressible(libdeflate_compressor* fast, const std::vector<std::uint8_t>& samples) {
-    if (samples.empty()) return false;
-    std::vector<std::uint8_t> out(samples.size());
+bool LooksIncompressible(libdeflate_compressor* fast, const std::uint8_t* samples, std::size_t size) {
+    if (size == 0) return false;
+    std::vector<std::uint8_t> out(size);
     // No room for even 1 % less: libdeflate gives 0 when the output does not fit.
-    const std::size_t room = static_cast<std::size_t>(samples.size() * (100 - GAIN_PERCENT) / 100);
-    return libdeflate_deflate_compress(fast, samples.data(), samples.size(), out.data(), room) == 0;
+    const std::size_t room = static_cast<std::size_t>(size * (100 - GAIN_PERCENT) / 100);
+    return libdeflate_deflate_compress(fast, samples, size, out.data(), room) == 0;
 }

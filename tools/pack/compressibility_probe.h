@@ -13,6 +13,6 @@ struct libdeflate_compressor;
 
 // Where the samples lie: (offset, length) pairs, the whole file when it is small.
 std::vector<std::pair<std::uint64_t, std::size_t>> ProbeSamples(std::uint64_t fileSize);
-// True when the samples, one after another in samples, shrink by less than
+// True when the samples, size bytes one after another, shrink by less than
 // 1 % under fast deflate; fast is a level 1 compressor.
-bool LooksIncompressible(libdeflate_compressor* fast, const std::vector<std::uint8_t>& samples);
+bool LooksIncompressible(libdeflate_compressor* fast, const std::uint8_t* samples, std::size_t size);

@@ -26,6 +26,9 @@ constexpr std::uint8_t LENGTH_EXTRA_BITS[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1,
 // Stored block: LEN and its complement NLEN (RFC 1951, 3.2.4).
 constexpr std::size_t STORED_BLOCK_MAX = 65535;
 constexpr std::uint8_t EMPTY_STORED_BLOCK_LENGTHS[4] = {0x00, 0x00, 0xFF, 0xFF};
+// What leaving a stream open adds at most: the empty stored block's 3
+// header bits with their padding (one byte) and LEN and NLEN.
+constexpr std::size_t OPEN_STREAM_GROWTH = 1 + sizeof EMPTY_STORED_BLOCK_LENGTHS;
 
 class BitReader {
 public:
@@ -193,7 +196,7 @@ bool FindFinalBlock(const std::uint8_t* data, std::size_t size, std::uint64_t* h
 
 // The piece as non-final stored blocks: the way out should the walk ever
 // fail on the compressor's output.
-void StoredBlocks(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* out) {
+void StoredBlocks(const std::uint8_t* data, std::size_t size, PieceBytes* out) {
     out->clear();
     for (std::size_t at = 0; at < size; at += STORED_BLOCK_MAX) {
         const std::uint16_t length = static_cast<std::uint16_t>(size - at < STORED_BLOCK_MAX ? size - at : STORED_BLOCK_MAX);
@@ -207,10 +210,10 @@ void StoredBlocks(const std::uint8_t* data, std::size_t size, std::vector<std::u
 
 }  // namespace
 
-bool LeaveStreamOpen(std::vector<std::uint8_t>* stream) {
+bool LeaveStreamOpen(PieceBytes* stream) {
     std::uint64_t header = 0, end = 0;
     if (!FindFinalBlock(stream->data(), stream->size(), &header, &end)) return false;
-    std::vector<std::uint8_t>& s = *stream;
+    PieceBytes& s = *stream;
     s[header >> 3] &= static_cast<std::uint8_t>(~(1u << (header & 7)));
     s.resize(static_cast<std::size_t>((end + 7) >> 3));
     if (end & 7) s[end >> 3] &= static_cast<std::uint8_t>((1u << (end & 7)) - 1);
@@ -221,10 +224,19 @@ bool LeaveStreamOpen(std::vector<std::uint8_t>* stream) {
     return true;
 }
 
-bool DeflatePiece(libdeflate_compressor* compressor, const std::uint8_t* data, std::size_t size, bool last,
-                  std::vector<std::uint8_t>* out) {
-    out->resize(libdeflate_deflate_compress_bound(compressor, size));
-    const std::size_t n = libdeflate_deflate_compress(compressor, data, size, out->data(), out->size());
+PieceDeflater::PieceDeflater(int level) : compressor_(libdeflate_alloc_compressor(level)) {}
+
+PieceDeflater::~PieceDeflater() { libdeflate_free_compressor(compressor_); }
+
+std::size_t DeflateRoom(std::size_t size) {
+    return libdeflate_deflate_compress_bound(nullptr, size) + OPEN_STREAM_GROWTH;  // nullptr: any compressor
+}
+
+bool PieceDeflater::Deflate(const std::uint8_t* data, std::size_t size, bool last, PieceBytes* out) {
+    const std::size_t room = DeflateRoom(size);
+    out->reserve(room);
+    out->resize(room - OPEN_STREAM_GROWTH);
+    const std::size_t n = libdeflate_deflate_compress(compressor_, data, size, out->data(), out->size());
     if (n == 0) return false;
     out->resize(n);
     if (!last && !LeaveStreamOpen(out)) StoredBlocks(data, size, out);

@@ -12,7 +12,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "tools/pack/piece_buffers.h"
 
 struct libdeflate_compressor;
 
@@ -20,13 +21,30 @@ struct libdeflate_compressor;
 // measurable in size, small enough that a few pieces per core stay cheap.
 constexpr std::size_t DEFLATE_PIECE_SIZE = std::size_t(4) << 20;
 
-// Compresses one piece into *out (replaced). A piece that is not its
-// file's last is left open for the next one. False only on a compressor
-// failure.
-bool DeflatePiece(libdeflate_compressor* compressor, const std::uint8_t* data, std::size_t size, bool last,
-                  std::vector<std::uint8_t>* out);
+// The room Deflate takes for a piece of size bytes, at any level.
+std::size_t DeflateRoom(std::size_t size);
+
+// One worker's deflate of pieces: libdeflate's compressor at a level.
+class PieceDeflater {
+public:
+    explicit PieceDeflater(int level);
+    ~PieceDeflater();
+    PieceDeflater(const PieceDeflater&) = delete;
+    PieceDeflater& operator=(const PieceDeflater&) = delete;
+    // False when the compressor could not be allocated.
+    bool Ready() const { return compressor_ != nullptr; }
+    // Compresses one piece into *out, whose bytes it replaces: out is the
+    // compressor's room, grown to what it may need without being
+    // zero-filled (only what the compressor writes takes memory) and left
+    // at that capacity. A piece that is not its file's last is left open
+    // for the next one. False only on a compressor failure.
+    bool Deflate(const std::uint8_t* data, std::size_t size, bool last, PieceBytes* out);
+
+private:
+    libdeflate_compressor* compressor_;
+};
 
 // Turns a complete deflate stream into one that the next piece's stream can
 // follow: its final block marked not final, then an empty stored block.
 // False when the stream cannot be parsed (it is left as it was).
-bool LeaveStreamOpen(std::vector<std::uint8_t>* stream);
+bool LeaveStreamOpen(PieceBytes* stream);

@@ -45,7 +45,7 @@ public:
         return true;
     }
 
-    bool Add(const std::uint8_t* data, std::size_t size, bool last, std::vector<std::uint8_t>* out) override {
+    bool Add(const std::uint8_t* data, std::size_t size, bool last, PieceBytes* out) override {
         out->insert(out->end(), header_.begin(), header_.end());
         header_.clear();
         stream_.next_in = data;

@@ -5,14 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+
+#include "tools/pack/piece_buffers.h"
 
 class StreamEncoder {
 public:
     virtual ~StreamEncoder() = default;
     // Compresses the bytes, appending what comes out to *out; last ends the
     // stream. False on a library failure.
-    virtual bool Add(const std::uint8_t* data, std::size_t size, bool last, std::vector<std::uint8_t>* out) = 0;
+    virtual bool Add(const std::uint8_t* data, std::size_t size, bool last, PieceBytes* out) = 0;
 };
 
 // LZMA as ZIP method 14 carries it (APPNOTE 5.8): the LZMA SDK version and

@@ -2,11 +2,12 @@
 // piece, a piece of a larger file for stored and deflate entries, or a
 // larger file whole for the streaming methods), workers take the jobs in
 // order and hand their output to the writer (this thread), which writes it
-// in job order. Memory stays bounded for any payload: a worker runs at most
-// a ring of jobs ahead of the writer, no job holds more than a few pieces,
-// and the LZMA and bzip2 encoders share a memory budget. The job the writer
-// waits for never waits for the budget or for queue room, so nothing can
-// stall.
+// in job order. Memory stays bounded for any payload and any file size: a
+// worker holds one piece read and one compressed at a time, runs at most a
+// ring of jobs ahead of the writer, and output waiting for the writer is
+// held at its own size and bounded in bytes across all jobs; the LZMA and
+// bzip2 encoders share a memory budget. The job the writer waits for never
+// waits for the budget or for queue room, so nothing can stall.
 //
 // A file of one piece is compressed, its method chosen (stored when
 // compression would not make it smaller) and encrypted by its worker, and
@@ -28,6 +29,7 @@
 #include <thread>
 
 #include "extract/crc32.h"
+#include "extract/worker_threads.h"
 #include "tools/console/console_text.h"
 #include "tools/pack/compressibility_probe.h"
 #include "tools/pack/crc32_combine.h"
@@ -45,10 +47,11 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t PIECE_SIZE = DEFLATE_PIECE_SIZE;
 // How far the workers may run ahead of the writer, in jobs per worker.
 constexpr std::size_t AHEAD_PER_WORKER = 2;
-// A streaming encoder hands its output on in pieces of this size, and waits
-// while this much of it is not yet written.
+// A streaming encoder hands its output on in pieces of this size.
 constexpr std::size_t STREAM_CHUNK = std::size_t(1) << 20;
-constexpr std::size_t STREAM_QUEUE_LIMIT = 2 * PIECE_SIZE;
+// Output the workers have handed on and the writer has not yet taken, all
+// jobs together: enough that pieces finishing out of order rarely wait.
+constexpr std::size_t QUEUE_LIMIT = 4 * PIECE_SIZE;
 // What the LZMA and bzip2 encoders at work may take together (one alone
 // may take more).
 constexpr std::uint64_t ENCODER_MEMORY_BUDGET = std::uint64_t(1) << 30;
@@ -92,7 +95,7 @@ struct Job {
 
 // What a job hands to the writer.
 struct Slot {
-    std::vector<Bytes> chunks;  // not yet taken by the writer
+    std::vector<PieceBytes> chunks;  // not yet taken by the writer, in order
     std::size_t queued = 0;     // their bytes
     bool done = false;
     std::string problem;
@@ -121,7 +124,7 @@ public:
         return "";
     }
     // The next size bytes; with toEnd the file must end right there.
-    std::string Read(std::size_t size, bool toEnd, Bytes* into) {
+    std::string Read(std::size_t size, bool toEnd, PieceBytes* into) {
         into->resize(size);
         if (std::fread(into->data(), 1, size, stream_) != size)
             return std::ferror(stream_) ? ReadProblem(*item_) : ChangedProblem(*item_);
@@ -138,7 +141,8 @@ class Pipeline {
 public:
     Pipeline(const std::vector<ZipItem>& items, const ZipOptions& options, std::FILE* out, const std::string& name,
              std::uint64_t base)
-        : items_(items), options_(options), out_(out), outputName_(name), position_(base) {
+        : items_(items), options_(options), out_(out), outputName_(name), pool_(DeflateRoom(PIECE_SIZE)),
+          position_(base) {
         level_ = options.level >= 0 ? options.level : LevelsOf(options.method).standard;
         PlanJobs();
     }
@@ -147,13 +151,11 @@ public:
 
 private:
     struct Worker {
-        libdeflate_compressor* compressor = nullptr;
+        std::unique_ptr<PieceDeflater> deflater;
         libdeflate_compressor* probe = nullptr;  // level 1, for the slow encoders' probe
-        Bytes input;
-        ~Worker() {
-            libdeflate_free_compressor(compressor);
-            libdeflate_free_compressor(probe);
-        }
+        PieceBytes input;  // what was read
+        PieceBytes room;   // what the deflater wrote
+        ~Worker() { libdeflate_free_compressor(probe); }
     };
 
     void PlanJobs();
@@ -167,8 +169,10 @@ private:
     std::uint64_t EncoderMemory(std::uint64_t fileSize) const;
     bool Reserve(std::size_t j, std::uint64_t memory);
     void Release(std::uint64_t memory);
-    void Push(std::size_t j, Bytes chunk);
+    void Refill(PieceBytes* buffer);
+    void Push(std::size_t j, PieceBytes chunk);
     void Finish(std::size_t j, const std::string& problem, std::uint32_t crc, std::uint16_t method);
+    std::vector<PieceBytes> TakeChunks(Slot* slot);
     Slot& SlotOf(std::size_t j) { return slots_[j % slots_.size()]; }
 
     std::string WriteEntries();
@@ -177,6 +181,7 @@ private:
     std::string FileCrc(const ZipItem& item, std::uint32_t* crc);
     bool Write(const std::uint8_t* data, std::size_t size);
     bool Write(const Bytes& bytes) { return Write(bytes.data(), bytes.size()); }
+    bool Write(const PieceBytes& bytes) { return Write(bytes.data(), bytes.size()); }
     bool Seek(std::uint64_t offset) { return SeekHostFile(out_, offset); }
     std::string WriteProblem() const { return "cannot write " + outputName_ + ": " + std::strerror(errno); }
     void ShowProgress(std::size_t entriesDone);
@@ -187,11 +192,13 @@ private:
     const std::string& outputName_;
     int level_ = 0;
     std::vector<Job> jobs_;
+    PiecePool pool_;
 
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;
     std::size_t writerAt_ = 0;  // the job the writer is on
+    std::size_t queued_ = 0;    // bytes in every slot's chunks
     std::uint64_t reserved_ = 0;
     bool stop_ = false;
     std::atomic<std::size_t> next_{0};
@@ -251,13 +258,30 @@ void Pipeline::Release(std::uint64_t memory) {
     changed_.notify_all();
 }
 
-void Pipeline::Push(std::size_t j, Bytes chunk) {
+// A buffer that was handed on gets a piece's room from the pool again.
+void Pipeline::Refill(PieceBytes* buffer) {
+    if (buffer->capacity() < pool_.Capacity()) *buffer = pool_.Take();
+}
+
+void Pipeline::Push(std::size_t j, PieceBytes chunk) {
+    if (chunk.empty()) return;
     std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return stop_ || j == writerAt_ || queued_ + chunk.size() <= QUEUE_LIMIT; });
     Slot& slot = SlotOf(j);
-    changed_.wait(guard, [&] { return stop_ || j == writerAt_ || slot.queued < STREAM_QUEUE_LIMIT; });
     slot.queued += chunk.size();
+    queued_ += chunk.size();
     slot.chunks.push_back(std::move(chunk));
     changed_.notify_all();
+}
+
+// The writer's side, with the lock held: the chunks so far, their room freed for the workers.
+std::vector<PieceBytes> Pipeline::TakeChunks(Slot* slot) {
+    std::vector<PieceBytes> chunks;
+    chunks.swap(slot->chunks);
+    queued_ -= slot->queued;
+    slot->queued = 0;
+    changed_.notify_all();
+    return chunks;
 }
 
 void Pipeline::Finish(std::size_t j, const std::string& problem, std::uint32_t crc, std::uint16_t method) {
@@ -288,9 +312,9 @@ void Pipeline::Work() {
 std::string Pipeline::RunJob(std::size_t j, Worker* worker) {
     const Job& job = jobs_[j];
     const ZipItem& item = items_[job.item];
-    if (options_.method == ZipMethod::Deflate && worker->compressor == nullptr && !item.folder) {
-        worker->compressor = libdeflate_alloc_compressor(level_);
-        if (worker->compressor == nullptr) return "out of memory";
+    if (options_.method == ZipMethod::Deflate && worker->deflater == nullptr && !item.folder) {
+        worker->deflater.reset(new PieceDeflater(level_));
+        if (!worker->deflater->Ready()) return "out of memory";
     }
     if (Streams(options_.method) && worker->probe == nullptr && !item.folder) {
         worker->probe = libdeflate_alloc_compressor(1);
@@ -306,65 +330,74 @@ std::string Pipeline::WholeJob(std::size_t j, const ZipItem& item, Worker* worke
         Finish(j, "", 0, pack::ZIP_METHOD_STORE);
         return "";
     }
+    PieceBytes& raw = worker->input;
+    Refill(&raw);
     SourceFile in;
     std::string problem = in.Open(item, 0);
-    if (problem.empty()) problem = in.Read(static_cast<std::size_t>(item.size), true, &worker->input);
+    if (problem.empty()) problem = in.Read(static_cast<std::size_t>(item.size), true, &raw);
     if (!problem.empty()) return problem;
-    const Bytes& raw = worker->input;
     const std::uint32_t crc = ~CrcUpdate(CRC32_START, raw.data(), raw.size());
 
     std::uint16_t method = MethodCode(options_.method);
-    Bytes data;
+    PieceBytes* coded = nullptr;  // the compressed data
+    PieceBytes encoded;
     if (raw.empty()) {
         method = pack::ZIP_METHOD_STORE;
     } else if (options_.method == ZipMethod::Deflate) {
-        if (!DeflatePiece(worker->compressor, raw.data(), raw.size(), true, &data)) return "cannot compress " + item.name;
-    } else if (Streams(options_.method) && LooksIncompressible(worker->probe, raw)) {
+        Refill(&worker->room);
+        if (!worker->deflater->Deflate(raw.data(), raw.size(), true, &worker->room))
+            return "cannot compress " + item.name;
+        coded = &worker->room;
+    } else if (Streams(options_.method) && LooksIncompressible(worker->probe, raw.data(), raw.size())) {
         method = pack::ZIP_METHOD_STORE;
     } else if (Streams(options_.method)) {
         const std::uint64_t memory = EncoderMemory(item.size);
         if (!Reserve(j, memory)) return "";
         std::unique_ptr<StreamEncoder> encoder = NewEncoder(item.size);
-        const bool ok = encoder && encoder->Add(raw.data(), raw.size(), true, &data);
+        const bool ok = encoder && encoder->Add(raw.data(), raw.size(), true, &encoded);
         encoder.reset();
         Release(memory);
         if (!ok) return "cannot compress " + item.name;
+        coded = &encoded;
     }
-    if (method != pack::ZIP_METHOD_STORE && data.size() >= raw.size()) method = pack::ZIP_METHOD_STORE;
-    if (method == pack::ZIP_METHOD_STORE) data = raw;
+    if (coded != nullptr && coded->size() >= raw.size()) method = pack::ZIP_METHOD_STORE;
+    PieceBytes data = HandOn(method == pack::ZIP_METHOD_STORE ? &raw : coded);
 
-    Bytes chunk;
+    // Encrypted in place, between its header and trailer, as the writer
+    // encrypts a larger file's pieces: the same bytes either way.
     if (options_.encryption != ZipEncryption::None) {
         EntryEncryption encryption;
-        if (!encryption.Begin(options_.encryption, options_.password, crc, &chunk))
+        Bytes head, trailer;
+        if (!encryption.Begin(options_.encryption, options_.password, crc, &head))
             return "cannot encrypt " + item.name + ": the system gave no random bytes";
-        const std::size_t at = chunk.size();
-        chunk.insert(chunk.end(), data.begin(), data.end());
-        encryption.Encrypt(chunk.data() + at, data.size());
-        encryption.Finish(&chunk);
+        encryption.Encrypt(data.data(), data.size());
+        encryption.Finish(&trailer);
+        Push(j, PieceBytes(head.begin(), head.end()));
+        Push(j, std::move(data));
+        Push(j, PieceBytes(trailer.begin(), trailer.end()));
     } else {
-        chunk.swap(data);
+        Push(j, std::move(data));
     }
-    Push(j, std::move(chunk));
     Finish(j, "", crc, method);
     return "";
 }
 
 std::string Pipeline::PieceJob(std::size_t j, const Job& job, const ZipItem& item, Worker* worker) {
+    PieceBytes& raw = worker->input;
+    Refill(&raw);
     SourceFile in;
     std::string problem = in.Open(item, job.offset);
-    if (problem.empty()) problem = in.Read(static_cast<std::size_t>(job.length), job.last, &worker->input);
+    if (problem.empty()) problem = in.Read(static_cast<std::size_t>(job.length), job.last, &raw);
     if (!problem.empty()) return problem;
-    const Bytes& raw = worker->input;
     const std::uint32_t crc = ~CrcUpdate(CRC32_START, raw.data(), raw.size());
-    Bytes data;
     if (options_.method == ZipMethod::Deflate) {
-        if (!DeflatePiece(worker->compressor, raw.data(), raw.size(), job.last, &data))
+        Refill(&worker->room);
+        if (!worker->deflater->Deflate(raw.data(), raw.size(), job.last, &worker->room))
             return "cannot compress " + item.name;
+        Push(j, HandOn(&worker->room));
     } else {
-        data = raw;
+        Push(j, HandOn(&raw));
     }
-    Push(j, std::move(data));
     Finish(j, "", crc, MethodCode(options_.method));
     return "";
 }
@@ -377,33 +410,35 @@ std::string Pipeline::StoredStream(std::size_t j, const Job& job, const ZipItem&
     for (std::uint64_t at = 0; problem.empty() && at < job.length;) {
         const std::size_t size = static_cast<std::size_t>(job.length - at < PIECE_SIZE ? job.length - at : PIECE_SIZE);
         at += size;
+        Refill(&worker->input);
         problem = in.Read(size, at == job.length, &worker->input);
         if (!problem.empty()) break;
         crc = CrcUpdate(crc, worker->input.data(), size);
-        Push(j, worker->input);
+        Push(j, HandOn(&worker->input));
     }
     if (problem.empty()) Finish(j, "", ~crc, pack::ZIP_METHOD_STORE);
     return problem;
 }
 
 std::string Pipeline::StreamJob(std::size_t j, const Job& job, const ZipItem& item, Worker* worker) {
-    Bytes samples;
+    PieceBytes samples;
     for (const auto& sample : ProbeSamples(item.size)) {
         SourceFile in;
-        Bytes piece;
+        PieceBytes piece;
         std::string problem = in.Open(item, sample.first);
         if (problem.empty()) problem = in.Read(sample.second, false, &piece);
         if (!problem.empty()) return problem;
         samples.insert(samples.end(), piece.begin(), piece.end());
     }
-    if (LooksIncompressible(worker->probe, samples)) return StoredStream(j, job, item, worker);
+    if (LooksIncompressible(worker->probe, samples.data(), samples.size())) return StoredStream(j, job, item, worker);
     const std::uint64_t memory = EncoderMemory(item.size);
     if (!Reserve(j, memory)) return "";
     std::unique_ptr<StreamEncoder> encoder = NewEncoder(item.size);
     SourceFile in;
     std::string problem = encoder ? in.Open(item, 0) : "out of memory";
     std::uint32_t crc = CRC32_START;
-    Bytes pending;
+    PieceBytes pending;
+    Refill(&worker->input);
     for (std::uint64_t at = 0; problem.empty() && at < job.length;) {
         const std::size_t size = static_cast<std::size_t>(job.length - at < PIECE_SIZE ? job.length - at : PIECE_SIZE);
         at += size;
@@ -416,8 +451,8 @@ std::string Pipeline::StreamJob(std::size_t j, const Job& job, const ZipItem& it
             break;
         }
         if (pending.size() >= STREAM_CHUNK || last) {
-            Push(j, std::move(pending));
-            pending = Bytes();
+            Push(j, HandOn(&pending));
+            pending.clear();
         }
     }
     encoder.reset();
@@ -435,7 +470,7 @@ bool Pipeline::Write(const std::uint8_t* data, std::size_t size) {
 std::string Pipeline::FileCrc(const ZipItem& item, std::uint32_t* crc) {
     SourceFile in;
     std::string problem = in.Open(item, 0);
-    Bytes buffer;
+    PieceBytes buffer = pool_.Take();
     std::uint32_t reg = CRC32_START;
     for (std::uint64_t at = 0; problem.empty() && at < item.size;) {
         const std::size_t size = static_cast<std::size_t>(item.size - at < PIECE_SIZE ? item.size - at : PIECE_SIZE);
@@ -443,6 +478,7 @@ std::string Pipeline::FileCrc(const ZipItem& item, std::uint32_t* crc) {
         problem = in.Read(size, at == item.size, &buffer);
         if (problem.empty()) reg = CrcUpdate(reg, buffer.data(), size);
     }
+    pool_.Give(std::move(buffer));
     *crc = ~reg;
     return problem;
 }
@@ -454,7 +490,7 @@ std::string Pipeline::RewriteStored(const ZipItem& item, std::uint64_t dataStart
     encryption_.Restart();
     SourceFile in;
     std::string problem = in.Open(item, 0);
-    Bytes buffer;
+    PieceBytes buffer = pool_.Take();
     for (std::uint64_t at = 0; problem.empty() && at < item.size;) {
         const std::size_t size = static_cast<std::size_t>(item.size - at < PIECE_SIZE ? item.size - at : PIECE_SIZE);
         at += size;
@@ -463,6 +499,7 @@ std::string Pipeline::RewriteStored(const ZipItem& item, std::uint64_t dataStart
         encryption_.Encrypt(buffer.data(), size);
         if (!Write(buffer)) problem = WriteProblem();
     }
+    pool_.Give(std::move(buffer));
     dataBytes_ = item.size;
     return problem;
 }
@@ -502,36 +539,38 @@ std::string Pipeline::WriteJob(std::size_t j) {
         dataBytes_ = 0;
     }
     if (job.whole) {
-        // One chunk, complete: header and data go out as they are.
-        std::vector<Bytes> chunks;
+        // Complete: header and data go out as they are.
+        std::vector<PieceBytes> chunks;
         {
             std::unique_lock<std::mutex> guard(lock_);
             changed_.wait(guard, [&] { return slot.done; });
-            chunks.swap(slot.chunks);
+            chunks = TakeChunks(&slot);
         }
         if (!slot.problem.empty()) return slot.problem;
         entry_.method = slot.method;
         entry_.crc = slot.crc;
-        entry_.compressedSize = chunks.empty() ? 0 : chunks[0].size();
+        entry_.compressedSize = 0;
+        for (const PieceBytes& chunk : chunks) entry_.compressedSize += chunk.size();
         entry_.localZip64 = pack::NeedsZip64(entry_.size) || pack::NeedsZip64(entry_.compressedSize);
         if (!Write(pack::LocalHeader(entry_))) return WriteProblem();
-        for (const Bytes& chunk : chunks)
+        for (PieceBytes& chunk : chunks) {
             if (!Write(chunk)) return WriteProblem();
+            pool_.Give(std::move(chunk));
+        }
     } else {
         for (bool done = false; !done;) {
-            std::vector<Bytes> chunks;
+            std::vector<PieceBytes> chunks;
             {
                 std::unique_lock<std::mutex> guard(lock_);
                 changed_.wait(guard, [&] { return slot.done || !slot.chunks.empty(); });
-                chunks.swap(slot.chunks);
-                slot.queued = 0;
                 done = slot.done;
-                changed_.notify_all();
+                chunks = TakeChunks(&slot);
             }
-            for (Bytes& chunk : chunks) {
+            for (PieceBytes& chunk : chunks) {
                 encryption_.Encrypt(chunk.data(), chunk.size());
                 dataBytes_ += chunk.size();
                 if (!Write(chunk)) return WriteProblem();
+                pool_.Give(std::move(chunk));
             }
         }
         if (!slot.problem.empty()) return slot.problem;
@@ -590,7 +629,7 @@ std::string Pipeline::WriteEntries() {
 std::string Pipeline::Run(ZipWritten* written) {
     if (std::string problem = PasswordProblem(options_.encryption, options_.password); !problem.empty())
         return problem;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint32_t cores = UsableProcessorCount();
     const std::size_t workers = std::min<std::size_t>(cores, jobs_.size());
     slots_.resize(std::max<std::size_t>(2, workers * AHEAD_PER_WORKER));
     terminal_ = StreamIsTerminal(stderr);

@@ -36,10 +36,10 @@ TEST(CompressibilityProbe, NoiseIsNotWorthEncodingTextIs) {
         text[i] = static_cast<std::uint8_t>("zelto packs text "[i % 17]);
         mostlyNoise[i] = i < noise.size() / 10 ? text[i] : noise[i];  // a tenth text still gains
     }
-    EXPECT_TRUE(LooksIncompressible(fast, noise));
-    EXPECT_FALSE(LooksIncompressible(fast, text));
-    EXPECT_FALSE(LooksIncompressible(fast, mostlyNoise));
-    EXPECT_FALSE(LooksIncompressible(fast, {}));
+    EXPECT_TRUE(LooksIncompressible(fast, noise.data(), noise.size()));
+    EXPECT_FALSE(LooksIncompressible(fast, text.data(), text.size()));
+    EXPECT_FALSE(LooksIncompressible(fast, mostlyNoise.data(), mostlyNoise.size()));
+    EXPECT_FALSE(LooksIncompressible(fast, nullptr, 0));
     libdeflate_free_compressor(fast);
 }
 

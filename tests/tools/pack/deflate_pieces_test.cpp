@@ -36,12 +36,12 @@ Bytes Sample(const std::string& kind, std::size_t size) {
     return data;
 }
 
-Bytes Joined(libdeflate_compressor* compressor, const Bytes& data, std::size_t piece) {
+Bytes Joined(PieceDeflater* deflater, const Bytes& data, std::size_t piece) {
     Bytes joined;
     for (std::size_t at = 0; at < data.size(); at += piece) {
         const std::size_t size = std::min(piece, data.size() - at);
-        Bytes out;
-        EXPECT_TRUE(DeflatePiece(compressor, data.data() + at, size, at + size == data.size(), &out));
+        PieceBytes out;
+        EXPECT_TRUE(deflater->Deflate(data.data() + at, size, at + size == data.size(), &out));
         joined.insert(joined.end(), out.begin(), out.end());
     }
     return joined;
@@ -50,12 +50,13 @@ Bytes Joined(libdeflate_compressor* compressor, const Bytes& data, std::size_t p
 TEST(DeflatePieces, JoinedPiecesDecodeToTheWholeInput) {
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     for (int level : {1, 6, 12}) {
-        libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+        PieceDeflater deflater(level);
+        ASSERT_TRUE(deflater.Ready());
         for (const char* kind : {"text", "noise", "runs", "mixed"}) {
             for (std::size_t piece : {std::size_t(1000), std::size_t(70000), std::size_t(300000)}) {
                 SCOPED_TRACE(testing::Message() << kind << " level " << level << " piece " << piece);
                 const Bytes data = Sample(kind, 700001);
-                const Bytes joined = Joined(compressor, data, piece);
+                const Bytes joined = Joined(&deflater, data, piece);
                 Bytes back(data.size());
                 std::size_t in = 0, out = 0;
                 ASSERT_EQ(libdeflate_deflate_decompress_ex(decompressor, joined.data(), joined.size(), back.data(),
@@ -66,14 +67,38 @@ TEST(DeflatePieces, JoinedPiecesDecodeToTheWholeInput) {
                 EXPECT_TRUE(back == data);
             }
         }
-        libdeflate_free_compressor(compressor);
     }
     libdeflate_free_decompressor(decompressor);
 }
 
+// The room is reused from piece to piece: what a large piece left in it
+// must not reach a smaller one's bytes, which are libdeflate's own.
+TEST(DeflatePieces, ReusedRoomGivesTheBytesOfAFreshOne) {
+    const Bytes noise = Sample("noise", 300000);
+    const Bytes text = Sample("text", 100000);
+    PieceDeflater reused(6);
+    PieceBytes out;
+    ASSERT_TRUE(reused.Deflate(noise.data(), noise.size(), false, &out));
+    for (bool last : {true, false}) {
+        SCOPED_TRACE(last);
+        PieceBytes again, fresh;
+        ASSERT_TRUE(reused.Deflate(text.data(), text.size(), last, &again));
+        PieceDeflater other(6);
+        ASSERT_TRUE(other.Deflate(text.data(), text.size(), last, &fresh));
+        EXPECT_TRUE(again == fresh);
+        if (last) {
+            libdeflate_compressor* direct = libdeflate_alloc_compressor(6);
+            Bytes plain(libdeflate_deflate_compress_bound(direct, text.size()));
+            plain.resize(libdeflate_deflate_compress(direct, text.data(), text.size(), plain.data(), plain.size()));
+            libdeflate_free_compressor(direct);
+            EXPECT_TRUE(Bytes(again.begin(), again.end()) == plain);
+        }
+    }
+}
+
 TEST(DeflatePieces, UnreadableStreamIsLeftAsItWas) {
-    for (Bytes stream : {Bytes{0x07}, Bytes{}, Bytes{0x00, 0x05, 0x00, 0x00, 0x00}}) {
-        const Bytes before = stream;
+    for (PieceBytes stream : {PieceBytes{0x07}, PieceBytes{}, PieceBytes{0x00, 0x05, 0x00, 0x00, 0x00}}) {
+        const PieceBytes before = stream;
         EXPECT_FALSE(LeaveStreamOpen(&stream));
         EXPECT_EQ(stream, before);
     }
