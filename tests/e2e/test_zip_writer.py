@@ -4,8 +4,9 @@ read by 7z (and traditional encryption by Python) with the password and
 refused with a wrong one; Zip64 appears for an entry count past 65,535
 (packed in bounded memory) and for sizes and offsets past 4 GiB, and the
 result passes `7z t`, `unzip -t` and zipinfo without a warning;
-SOURCE_DATE_EPOCH gives identical bytes for every method. The folder holds
-files larger than one 4 MiB piece, text and noise (which ends up stored)."""
+SOURCE_DATE_EPOCH gives identical bytes for every method; an encrypted pack
+compresses every entry exactly as the plain one does. The folder holds files
+larger than one 4 MiB piece, text and noise (which ends up stored)."""
 import os
 import random
 import resource
@@ -38,6 +39,25 @@ def make_source(folder):
             f.write(data)
     os.makedirs(os.path.join(folder, "void"))
     return files
+
+
+def coded_sizes(archive):
+    """Name -> (method, compressed size without the encryption's bytes) of
+    every file entry; an AES entry's method is the one in its 0x9901 block."""
+    sizes = {}
+    with zipfile.ZipFile(archive) as z:
+        for info in z.infolist():
+            if info.is_dir():
+                continue
+            method, added = info.compress_type, 0
+            if info.flag_bits & 1 and method == 99:
+                at = info.extra.index(struct.pack("<HH", 0x9901, 7))
+                strength, method = struct.unpack_from("<BH", info.extra, at + 8)
+                added = {1: 8, 2: 12, 3: 16}[strength] + 2 + 10  # salt, verifier, authentication code
+            elif info.flag_bits & 1:
+                added = 12  # the traditional header
+            sizes[info.filename] = (method, info.compress_size - added)
+    return sizes
 
 
 @unittest.skipUnless(os.path.exists(zelto.PACK) and os.path.exists(zelto.STUB), "zelto-pack or the stub not built")
@@ -121,6 +141,21 @@ class ZipWriter(unittest.TestCase):
                     z.setpassword(b"wrong")
                     with self.assertRaises(RuntimeError):
                         z.read("big/text.txt")
+
+    def test_encrypted_packs_compress_exactly_like_plain_ones(self):
+        """Each entry's method and compressed size, less what the encryption
+        adds, are the plain pack's: small files, the two-piece text and the
+        noise that ends up stored, whatever the method."""
+        cases = [("deflate", kind) for kind in ("aes128", "aes192", "aes256", "zipcrypto")]
+        cases += [(method, kind) for method in ("store", "lzma", "bzip2") for kind in ("aes256", "zipcrypto")]
+        plain = {}
+        for method, kind in cases:
+            with self.subTest(method=method, kind=kind):
+                if method not in plain:
+                    plain[method] = coded_sizes(self.pack("plain-%s.exe" % method, "--method", method))
+                exe = self.pack("coded-%s-%s.exe" % (method, kind), "--method", method, "--encryption", kind,
+                                "--password", PASSWORD)
+                self.assertEqual(plain[method], coded_sizes(exe))
 
     def test_source_date_epoch_gives_identical_bytes_for_every_method(self):
         env = dict(os.environ, SOURCE_DATE_EPOCH="1600000000")

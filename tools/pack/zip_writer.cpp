@@ -266,8 +266,15 @@ void Pipeline::Refill(PieceBytes* buffer) {
 void Pipeline::Push(std::size_t j, PieceBytes chunk) {
     if (chunk.empty()) return;
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [&] { return stop_ || j == writerAt_ || queued_ + chunk.size() <= QUEUE_LIMIT; });
     Slot& slot = SlotOf(j);
+    // The writer takes the chunks of the job it is on as they come, a whole
+    // job's once it is done: that job waits only for its own chunks to be
+    // taken (a whole one not at all), a later one for room among all.
+    changed_.wait(guard, [&] {
+        if (stop_) return true;
+        if (j != writerAt_) return queued_ + chunk.size() <= QUEUE_LIMIT;
+        return jobs_[j].whole || slot.queued == 0 || slot.queued + chunk.size() <= QUEUE_LIMIT;
+    });
     slot.queued += chunk.size();
     queued_ += chunk.size();
     slot.chunks.push_back(std::move(chunk));
