@@ -3,6 +3,7 @@
 #include "paths/bounded_text.h"
 #include "startup/language_texts.h"
 #include "startup/text_numbers.h"
+#include "ui/dialog_fit.h"
 #include "ui/window_helpers.h"
 
 namespace {
@@ -16,7 +17,7 @@ void OnInitDialog(HWND dialog, const FieldPrompt* prompt) {
     prompt->fillTexts(dialog);
     SetItemText(dialog, IDOK, Text(TEXT_OK));
     SetItemText(dialog, IDCANCEL, Text(TEXT_CANCEL));
-    CenterWindow(dialog, MainWindow());
+    FitTextsAndCenter(dialog, MainWindow());
 }
 
 bool OnCommand(HWND dialog, int id) {

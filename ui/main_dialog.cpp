@@ -9,6 +9,7 @@
 #include "startup/launch_program.h"
 #include "startup/run_extraction.h"
 #include "startup/ui_format.h"
+#include "ui/dialog_fit.h"
 #include "ui/folder_browser.h"
 #include "ui/progress_control.h"
 #include "ui/resource.h"
@@ -63,7 +64,6 @@ void OnInitDialog(HWND dialog) {
     for (const ItemText& entry : MAIN_DIALOG_TEXTS) {
         SetItemText(dialog, entry.item, Text(entry.text));
     }
-    CenterWindow(dialog, nullptr);
 
     char ownName[PATH_CAPACITY];
     GetFileName(state.ownPath, ownName, sizeof ownName);
@@ -96,6 +96,8 @@ void OnInitDialog(HWND dialog) {
     }
     HICON icon = LoadIconA(ResourceModule(), MAKEINTRESOURCEA(IDI_ARCHIVE));
     SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    // Every text is in place; the dialog is centred at its final size.
+    FitTextsAndCenter(dialog, nullptr);
     if (state.messagePending) PostMessageA(dialog, WM_APP_PRE_EXTRACTION_MESSAGE, 0, 0);
 }
 
@@ -114,14 +116,18 @@ void OnPreExtractionMessage(HWND dialog) {
     if (!ShowPreExtractionMessage()) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
+// What the destination field shows, or for an empty field the executable's
+// folder with its trailing backslash: where a start would extract to.
+void ShownDestination(HWND dialog, char* destination) {
+    GetItemText(dialog, IDC_DESTINATION, destination, PATH_CAPACITY);
+    if (destination[0] == '\0') GetDirectoryPart(TheRunState().ownPath, destination, PATH_CAPACITY);
+}
+
 // The run of the start button; its outcome is TheRunState().resultCode.
 void ExtractFromDialog(HWND dialog) {
     SfxSettings& settings = TheSettings();
     RunState& state = TheRunState();
-    char destination[PATH_CAPACITY] = "";
-    GetItemText(dialog, IDC_DESTINATION, destination, sizeof destination);
-    if (destination[0] == '\0') GetDirectoryPart(state.ownPath, destination, sizeof destination);
-    CopyText(settings.destinationFolder, sizeof settings.destinationFolder, destination);
+    ShownDestination(dialog, settings.destinationFolder);
     if (settings.offerOverwrite) state.replaceWithoutAsking = IsChecked(dialog, IDC_REPLACE_WITHOUT_ASKING);
 
     // The start button keeps the focus otherwise, disabled, and the keys
@@ -155,11 +161,11 @@ void OnInfo(HWND dialog) {
     MessageBoxUtf8(dialog, text, Text(TEXT_INFORMATION_CAPTION), MB_OK | MB_ICONINFORMATION);
 }
 
-// Starts at the stored destination, not at what the field holds now; the
+// Starts at the destination the field shows, typed or picked before; the
 // stored destination itself changes only when extraction starts.
 void OnBrowse(HWND dialog) {
     char folder[PATH_CAPACITY];
-    CopyText(folder, sizeof folder, TheSettings().destinationFolder);
+    ShownDestination(dialog, folder);
     StripSeparator(folder);
     if (BrowseForFolder(dialog, folder, Text(TEXT_BROWSE_TITLE))) {
         SetItemText(dialog, IDC_DESTINATION, folder);

@@ -14,6 +14,7 @@
 #include "ui/resource.h"
 #include "startup/text_numbers.h"
 #include "ui/ui_callbacks.h"
+#include "ui/dialog_fit.h"
 #include "ui/window_helpers.h"
 
 static_assert(REPLACE_BUTTON_YES == IDOK && REPLACE_BUTTON_NO == IDNO &&
@@ -110,7 +111,7 @@ void OnInitDialog(HWND dialog) {
         HICON questionIcon = LoadIconA(shell, MAKEINTRESOURCEA(SHELL_REPLACE_ICON));
         if (questionIcon != nullptr) SetIcon(dialog, IDC_REPLACE_ICON, questionIcon);
     }
-    CenterWindow(dialog, MainWindow());
+    FitTextsAndCenter(dialog, MainWindow());
 }
 
 bool OnCommand(HWND dialog, int id) {

@@ -52,22 +52,27 @@ namespace {
     FUNCTION(EndPaint, 8)                   \
     FUNCTION(FillRect, 12)                  \
     FUNCTION(GetClientRect, 8)              \
+    FUNCTION(GetDC, 4)                      \
     FUNCTION(GetDesktopWindow, 0)           \
     FUNCTION(GetDlgItem, 8)                 \
     FUNCTION(GetDlgItemTextW, 16)           \
     FUNCTION(GetSysColor, 4)                \
     FUNCTION(GetSystemMetrics, 4)           \
+    FUNCTION(GetWindow, 8)                  \
     FUNCTION(GetWindowLongA, 8)             \
     FUNCTION(GetWindowRect, 8)              \
     FUNCTION(InvalidateRect, 12)            \
     FUNCTION(IsDialogMessageW, 8)           \
     FUNCTION(IsDlgButtonChecked, 8)         \
     FUNCTION(LoadIconA, 8)                  \
+    FUNCTION(MapDialogRect, 8)              \
+    FUNCTION(MapWindowPoints, 16)           \
     FUNCTION(MessageBoxW, 16)               \
     FUNCTION(MsgWaitForMultipleObjects, 20) \
     FUNCTION(PeekMessageW, 20)              \
     FUNCTION(PostMessageA, 16)              \
     FUNCTION(PostQuitMessage, 4)            \
+    FUNCTION(ReleaseDC, 8)                  \
     FUNCTION(SendDlgItemMessageA, 20)       \
     FUNCTION(SendMessageA, 16)              \
     FUNCTION(SendMessageW, 16)              \

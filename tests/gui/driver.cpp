@@ -16,6 +16,7 @@
 //   icon HWND ID            ok 1 | ok 0           (a static shows an icon)
 //   style HWND ID           ok STYLE EXSTYLE      (hexadecimal; ID 0: the window itself)
 //   place HWND ID           ok LEFT TOP RIGHT BOTTOM (in the client area; ID 0: the client area)
+//   fit HWND ID             ok NEED_W NEED_H ROOM_W ROOM_H | ok none  (the item's text against its room)
 //   click HWND ID           ok | disabled         (posts a button click)
 //   settext HWND ID TEXT    ok | failed           (the rest of the line; \n \t \\ escapes)
 //   progress HWND ID PERCENT [TEXT]  ok | failed  (the set-text message with a percent)
@@ -224,6 +225,54 @@ void Place(HWND dialog, int id) {
            " " + std::to_string(r.bottom));
 }
 
+// What an item's text needs against the room the item gives it, in
+// pixels, measured here, apart from the stub: the dialog font is made again
+// as the dialog manager makes it from the templates' "MS Shell Dlg" 8
+// points, and each kind of item is measured as wine's controls draw it. A
+// label wraps at its width (its lines must fit its height); a push button
+// centres one line inside its frame (2 pixels each side, 1 more for the
+// default button's border); a check box's text starts after the 13-pixel
+// box and half a digit. Items that draw no text answer "none".
+void Fit(HWND item) {
+    enum { LABEL, PUSH_BUTTON, CHECK_BOX, NO_TEXT } kind = NO_TEXT;
+    LONG style = GetWindowLongA(item, GWL_STYLE);
+    char className[64];
+    GetClassNameA(item, className, sizeof className);
+    if (lstrcmpiA(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_LEFT) kind = LABEL;
+    if (lstrcmpiA(className, "Button") == 0 && (style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) kind = PUSH_BUTTON;
+    if (lstrcmpiA(className, "Button") == 0 && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX) kind = CHECK_BOX;
+    if (kind == NO_TEXT) {
+        Answer("ok none");
+        return;
+    }
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontW(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
+    HGDIOBJ previous = SelectObject(dc, font);
+    RECT room;
+    GetClientRect(item, &room);
+    UINT format = DT_SINGLELINE;
+    if (kind == LABEL) {
+        format = DT_WORDBREAK | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
+    } else if (kind == PUSH_BUTTON) {
+        int frame = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? 3 : 2;
+        InflateRect(&room, -frame, -frame);
+    } else {
+        INT digit = 0;
+        GetCharWidth32W(dc, L'0', L'0', &digit);
+        room.left += 13 + digit / 2;
+    }
+    std::wstring text = WideOf(WindowText(item));
+    RECT need = {0, 0, room.right - room.left, 0};
+    DrawTextW(dc, text.c_str(), -1, &need, format | DT_CALCRECT);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    Answer("ok " + std::to_string(need.right) + " " + std::to_string(need.bottom) + " " +
+           std::to_string(room.right - room.left) + " " + std::to_string(room.bottom - room.top));
+}
+
 // Splits off the first word of line; gives it and leaves the rest in line.
 std::string Word(std::string& line) {
     size_t start = line.find_first_not_of(' ');
@@ -294,6 +343,8 @@ bool Run(std::string line) {
             Answer("missing");
         } else if (command == "item") {
             Answer("ok " + ItemState(item));
+        } else if (command == "fit") {
+            Fit(item);
         } else if (command == "itemrect") {
             RECT r;
             GetWindowRect(item, &r);

@@ -297,6 +297,14 @@ class GuiTest:
         archive = write_zip(os.path.join(self.dir, name + ".src.zip"), files, compression, password)
         return pack(self, archive, os.path.join(self.dir, name), "--stub", zelto.STUB, *options)
 
+    def map_drive(self, letter, folder):
+        """Makes drive letter: of the GUI prefix lead to folder for this test."""
+        link = os.path.join(PREFIX, "dosdevices", letter + ":")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(folder, link)
+        self.addCleanup(os.remove, link)
+
     def main_caption(self, exe):
         return "Zelto Self Extractor - " + os.path.basename(exe)
 

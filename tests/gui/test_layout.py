@@ -3,7 +3,12 @@ size in dialog units, converted with the base units that the dialog's client
 size gives, and the styles that matter (no system menu on the
 main dialog, hidden password characters, horizontal scrolling, literal '&'
 in the replace question). Icon items are left out of the places: a static
-icon takes the size of its icon."""
+icon takes the size of its icon. With the English and the German texts the
+templates' layout stays to the pixel where every text fits. Two German
+texts do not: the destination label "Zielordner:" is wider than its 33
+units, and the last-medium prompt needs three lines where its item holds
+two and a half; each grows into the free room beside and below it and
+moves nothing else."""
 import os
 import unittest
 
@@ -30,7 +35,7 @@ REPLACE = {0: (0, 0, 280, 141), 1101: (41, 10, 222, 22), 1106: (41, 35, 180, 10)
 
 class LayoutTest(gui.GuiTest, unittest.TestCase):
 
-    def check_places(self, window, table):
+    def check_places(self, window, table, grown=()):
         # The dialog manager turns units into pixels as MulDiv(v, base, 4)
         # across and MulDiv(v, base, 8) down, rounded, for the place and the
         # size each.
@@ -44,7 +49,14 @@ class LayoutTest(gui.GuiTest, unittest.TestCase):
         for item, (x, y, w, h) in table.items():
             left, top = pixels(x, bx, 4), pixels(y, by, 8)
             expected = (left, top, left + pixels(w, bx, 4), top + pixels(h, by, 8))
-            self.assertEqual(self.driver.place(window, item), expected, "item %d" % item)
+            place = self.driver.place(window, item)
+            if item in grown:
+                # Only its right and bottom edges move, and only outwards.
+                self.assertEqual(place[:2], expected[:2], "item %d" % item)
+                self.assertTrue(place[2] >= expected[2] and place[3] >= expected[3], "item %d: %r" % (item, place))
+                self.assertNotEqual(place, expected, "item %d" % item)
+            else:
+                self.assertEqual(place, expected, "item %d" % item)
 
     def check_edit(self, window, item, password=False):
         style, ex = self.driver.style(window, item)
@@ -53,50 +65,60 @@ class LayoutTest(gui.GuiTest, unittest.TestCase):
         self.assertEqual(bool(style & ES_PASSWORD), password, item)
 
     def test_main_dialog(self):
-        exe = self.make_exe("layout.exe", {"a.txt": "a"}, "--offer-overwrite", "--run", "a.txt")
-        stub = gui.Stub(self, exe)
-        d = self.driver
-        window = d.wait(self.main_caption(exe))
-        self.check_places(window, MAIN)
-        style, _ = d.style(window)
-        self.assertEqual(style & (WS_CAPTION | WS_SYSMENU | DS_MODALFRAME), WS_CAPTION | DS_MODALFRAME)
-        self.check_edit(window, 1002)
-        for box in (1003, 1004):
-            self.assertEqual(d.style(window, box)[0] & BS_TYPEMASK, BS_AUTOCHECKBOX)
-        d.click(window, 2)
-        self.assertEqual(stub.exit_code(), 0)
+        for lang, grown in (("en", ()), ("de", (1006,))):
+            with self.subTest(lang=lang):
+                exe = self.make_exe("layout-%s.exe" % lang, {"a.txt": "a"}, "--offer-overwrite", "--run", "a.txt",
+                                    "--lang", lang)
+                stub = gui.Stub(self, exe)
+                d = self.driver
+                window = d.wait(gui.read_texts(lang)[52].replace("%s", os.path.basename(exe)))
+                self.check_places(window, MAIN, grown)
+                style, _ = d.style(window)
+                self.assertEqual(style & (WS_CAPTION | WS_SYSMENU | DS_MODALFRAME), WS_CAPTION | DS_MODALFRAME)
+                self.check_edit(window, 1002)
+                for box in (1003, 1004):
+                    self.assertEqual(d.style(window, box)[0] & BS_TYPEMASK, BS_AUTOCHECKBOX)
+                d.click(window, 2)
+                self.assertEqual(stub.exit_code(), 0)
 
     def test_prompts(self):
-        texts = gui.read_texts("en")
         d = self.driver
         out = os.path.join(self.dir, "out")
         os.makedirs(out)
         with open(os.path.join(out, "a.txt"), "w") as f:
             f.write("old")
-        replace = self.make_exe("replace.exe", {"a.txt": "new"}, "--unattended", "--mode", "1",
-                                "--dest", gui.zelto.windows_path(out))
-        password = self.make_exe("password.exe", {"p.txt": "p"}, "--unattended",
-                                 "--dest", gui.zelto.windows_path(out), password="pw")
-        medium, _ = gui.split_executable(self, self.dir, "medium.exe", {"m.txt": "m"}, "--unattended")
-        for exe, caption, table in ((replace, texts[16], REPLACE), (password, texts[23], PASSWORD),
-                                    (medium, texts[27], MEDIUM)):
-            with self.subTest(caption=caption):
-                stub = gui.Stub(self, exe)
-                prompt = d.wait(caption)
-                self.check_places(prompt, table)
-                self.assertTrue(d.style(prompt)[0] & WS_SYSMENU)
-                self.assertEqual(d.style(prompt, 1)[0] & BS_TYPEMASK, BS_DEFPUSHBUTTON)
-                if table is REPLACE:
-                    for item in (1101, 1103, 1105, 1106, 1107):
-                        self.assertTrue(d.style(prompt, item)[0] & SS_NOPREFIX, item)
-                    for item in (1102, 1104, 1109):
-                        self.assertEqual(d.style(prompt, item)[0] & SS_TYPEMASK, SS_ICON, item)
-                elif table is PASSWORD:
-                    self.check_edit(prompt, 1142, password=True)
-                else:
-                    self.check_edit(prompt, 1121)
-                d.click(prompt, 2)
-                self.assertEqual(stub.exit_code(), 9)
+        # The medium prompt names the executable's folder: a drive of its
+        # own keeps that short enough for the template.
+        drive = os.path.join(self.dir, "drive")
+        os.makedirs(drive)
+        self.map_drive("m", drive)
+        for lang in ("en", "de"):
+            texts = gui.read_texts(lang)
+            replace = self.make_exe("replace-%s.exe" % lang, {"a.txt": "new"}, "--unattended", "--mode", "1",
+                                    "--dest", gui.zelto.windows_path(out), "--lang", lang)
+            password = self.make_exe("password-%s.exe" % lang, {"p.txt": "p"}, "--unattended",
+                                     "--dest", gui.zelto.windows_path(out), "--lang", lang, password="pw")
+            gui.split_executable(self, drive, "medium-%s.exe" % lang, {"m.txt": "m"}, "--unattended",
+                                 "--lang", lang)
+            for exe, caption, table in ((replace, texts[16], REPLACE), (password, texts[23], PASSWORD),
+                                        ("M:\\medium-%s.exe" % lang, texts[27], MEDIUM)):
+                with self.subTest(lang=lang, caption=caption):
+                    stub = gui.Stub(self, exe, cwd=self.dir)
+                    prompt = d.wait(caption)
+                    self.check_places(prompt, table, (1120,) if lang == "de" and table is MEDIUM else ())
+                    self.assertTrue(d.style(prompt)[0] & WS_SYSMENU)
+                    self.assertEqual(d.style(prompt, 1)[0] & BS_TYPEMASK, BS_DEFPUSHBUTTON)
+                    if table is REPLACE:
+                        for item in (1101, 1103, 1105, 1106, 1107):
+                            self.assertTrue(d.style(prompt, item)[0] & SS_NOPREFIX, item)
+                        for item in (1102, 1104, 1109):
+                            self.assertEqual(d.style(prompt, item)[0] & SS_TYPEMASK, SS_ICON, item)
+                    elif table is PASSWORD:
+                        self.check_edit(prompt, 1142, password=True)
+                    else:
+                        self.check_edit(prompt, 1121)
+                    d.click(prompt, 2)
+                    self.assertEqual(stub.exit_code(), 9)
 
 
 if __name__ == "__main__":

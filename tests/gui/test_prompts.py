@@ -338,13 +338,6 @@ class PromptTest(gui.GuiTest, unittest.TestCase):
         self.assertEqual(stub.exit_code(), 9)
         self.assertFalse(os.path.exists(os.path.join(out, "x.txt")))
 
-    def map_drive(self, letter, folder):
-        link = os.path.join(gui.PREFIX, "dosdevices", letter + ":")
-        if os.path.lexists(link):
-            os.remove(link)
-        os.symlink(folder, link)
-        self.addCleanup(os.remove, link)
-
     def test_medium_prompt_completes_what_the_user_typed(self):
         texts = gui.read_texts("en")
         drive = os.path.join(self.dir, "drive-e")

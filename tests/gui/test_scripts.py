@@ -8,6 +8,7 @@ import struct
 import unittest
 
 import gui
+import languages
 
 START, CANCEL, HELP = 1, 2, 9
 INSTRUCTION, REPLACE_BOX, PROGRAM_BOX = 1001, 1003, 1004
@@ -15,36 +16,11 @@ BROWSE, LABEL, INFO = 1005, 1006, 1010
 
 FILES = {"readme.txt": "Read me.\r\n", "bin/tool.bat": "@echo off\r\n"}
 
-# The main dialog's texts by number in each script; the others stay English.
-DIALOG_TEXTS = {
-    "ru": {3: "Отмена", 6: "&Извлечь", 7: "&О программе", 8: "&Справка", 11: "&Заменять файлы без вопросов.",
-           12: "Запустить '%s' после извлечения.", 14: "Нажмите «Извлечь»,\\nчтобы извлечь все файлы архива.",
-           49: "Папка:", 52: "Самораспаковщик Zelto - %s"},
-    "ja": {3: "キャンセル", 6: "展開(&E)", 7: "情報(&A)", 8: "ヘルプ(&H)", 11: "確認せずに既存のファイルを置き換える(&R)",
-           12: "展開後に '%s' を開始する", 14: "「展開」をクリックすると\\nこのアーカイブのすべてのファイルを展開します。",
-           49: "フォルダー:", 52: "Zelto 自己解凍 - %s"},
-}
-
 # A version-5 block: magic, block id, version, text length; then the text and
 # the settings record's seventeen fields (counted texts, u32 values).
 BLOCK_HEADER = struct.Struct("<6sIII")
 BLOCK_ID = 110798
 SCAN_START = 50000
-
-
-def language_file(path, texts):
-    """en.ini with the given texts put in place; gives the texts as the stub shows them."""
-    with open(os.path.join(gui.LANG_DIR, "en.ini"), encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    out = []
-    for line in lines:
-        key = line.split("=", 1)[0]
-        if key.isdigit() and int(key) in texts and "=" in line:
-            line = key + "=" + texts[int(key)]
-        out.append(line)
-    with open(path, "w", encoding="utf-8", newline="\r\n") as f:
-        f.write("\n".join(out) + "\n")
-    return path
 
 
 def version5_executable(path, archive, language_text, info):
@@ -87,13 +63,7 @@ class ScriptsTest(gui.GuiTest, unittest.TestCase):
     def test_language_files_in_three_scripts(self):
         for lang in ("de", "ru", "ja"):
             with self.subTest(lang=lang):
-                if lang == "de":
-                    source = os.path.join(gui.LANG_DIR, "de.ini")
-                    texts = gui.read_texts("de")
-                else:
-                    source = language_file(os.path.join(self.dir, lang + ".ini"), DIALOG_TEXTS[lang])
-                    texts = dict(gui.read_texts("en"))
-                    texts.update({n: t.replace("\\n", "\r\n") for n, t in DIALOG_TEXTS[lang].items()})
+                source, texts = languages.language(self.dir, lang)
                 exe = self.make_exe("scripts-%s.exe" % lang, FILES, "--lang", source, "--run", "bin\\tool.bat",
                                     "--offer-overwrite")
                 self.check_dialog(exe, texts, "main-%s-utf8" % lang)
