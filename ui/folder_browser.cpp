@@ -9,9 +9,14 @@
 
 namespace {
 
-// Selects the starting folder as soon as the browser is ready.
+// Selects the starting folder as soon as the browser is ready. Asked twice:
+// wine's browser, the first time in a process, stops partway down the path
+// (seen at its third folder); the second request, with the folders on the
+// way now listed, gets there. Elsewhere it selects the same folder again.
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM startFolder) {
-    if (message == BFFM_INITIALIZED) SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, startFolder);
+    if (message == BFFM_INITIALIZED) {
+        for (int attempt = 0; attempt < 2; ++attempt) SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, startFolder);
+    }
     return 0;
 }
 

@@ -1,8 +1,10 @@
 """The main dialog under Xvfb: its items and texts in both languages, the
 start button, Cancel before and during a run, the pre-extraction message in
-its styles, Info and Help, the two check boxes, and the program started
-from the program's own folder."""
+its styles, Info and Help, the two check boxes, the program started from
+the program's own folder, and the folder browser, which starts at the
+destination the field shows."""
 import os
+import tempfile
 import unittest
 import zipfile
 
@@ -13,6 +15,7 @@ from gui import IDCANCEL, IDNO, IDOK, IDYES, MESSAGE_BOX_ICON, MESSAGE_BOX_TEXT
 START, CANCEL, HELP = 1, 2, 9
 INSTRUCTION, DESTINATION, REPLACE_BOX, PROGRAM_BOX = 1001, 1002, 1003, 1004
 BROWSE, LABEL, INFO, PROGRESS = 1005, 1006, 1010, 1050
+BROWSER_CAPTION = "Browse for Folder"  # wine's shell
 
 # Written by the started program: its current folder, then its parameters.
 WHERE_BAT = "@echo off\r\ncd > \"%~dp0where.tmp\"\r\necho %*>> \"%~dp0where.tmp\"\r\n" \
@@ -55,6 +58,36 @@ class MainDialogTest(gui.GuiTest, unittest.TestCase):
                         d.screenshot(window, "main-%s" % lang)
                     d.click(window, CANCEL)
                     self.assertEqual(stub.exit_code(), 0)
+
+    def test_the_folder_browser_starts_at_the_destination_shown(self):
+        # OK at once answers the folder the browser started at. The stored
+        # destination is another folder; the typed one ends with a
+        # separator, as the field often shows it; an empty field starts at
+        # the executable's folder, where a start would extract to. The tree
+        # lies in the build folder, not in /tmp: wine's browser lists every
+        # folder on the way with its icons, which for a /tmp of thousands
+        # of entries takes longer than the wait.
+        tree = tempfile.TemporaryDirectory(prefix="browse-", dir=gui.zelto.BUILD)
+        self.addCleanup(tree.cleanup)
+        setup, stored, typed = (os.path.join(tree.name, *parts) for parts in (("setup",), ("stored",),
+                                                                             ("typed", "deeper")))
+        for folder in (setup, stored, typed):
+            os.makedirs(folder)
+        exe = self.make_exe(os.path.join(setup, "browse.exe"), FILES, "--dest", gui.zelto.windows_path(stored))
+        stub, window = self.start(exe)
+        d = self.driver
+        for shown, chosen in ((gui.zelto.windows_path(stored), stored), (gui.zelto.windows_path(typed) + "\\", typed),
+                              ("", setup)):
+            with self.subTest(shown=shown):
+                d.set_text(window, DESTINATION, shown)
+                d.click(window, BROWSE)
+                browser = d.wait(BROWSER_CAPTION)
+                d.screenshot(browser, "folder-browser")
+                d.click(browser, IDOK)
+                d.gone(browser)
+                self.assertEqual(d.text(window, DESTINATION).upper(), gui.zelto.windows_path(chosen).upper())
+        d.click(window, CANCEL)
+        self.assertEqual(stub.exit_code(), 0)
 
     def test_without_program_the_start_box_is_hidden(self):
         exe = self.make_exe("noprogram.exe", FILES)
