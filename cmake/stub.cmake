@@ -25,4 +25,17 @@ target_link_libraries(zelto-stub PRIVATE zelto_stub_flags zelto_engine kernel32 
 # their loops back into calls of themselves.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/c_library_win32.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+# The dialog code is small rather than fast: its calls push their arguments,
+# which takes a fifth less code than storing them into a frame reserved for
+# them. GCC does so only without the stack probe that a frame of 4000 bytes
+# or more needs, so these files keep every frame below that, which the build
+# checks; the folder browser holds a path in three forms of 1088 and more
+# bytes each in one frame and keeps the probe.
+set(ZELTO_UI_LARGE_FRAMES ${CMAKE_SOURCE_DIR}/ui/folder_browser.cpp)
+foreach(source ${ZELTO_UI_SOURCES})
+    if(source MATCHES "\\.cpp$" AND NOT source IN_LIST ZELTO_UI_LARGE_FRAMES)
+        set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS
+            -mno-accumulate-outgoing-args -mno-stack-arg-probe -Werror=frame-larger-than=3900)
+    endif()
+endforeach()
 set_target_properties(zelto-stub PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -4,6 +4,8 @@
 // walking the dialog's children, so each dialog needs nothing but one call.
 #include "ui/dialog_fit.h"
 
+#include <cstdlib>
+
 #include "startup/dialog_layout.h"
 #include "ui/window_helpers.h"
 
@@ -21,7 +23,8 @@ constexpr int BUTTON_PADDING_UNITS = 6;
 
 // More than any template of the stub holds.
 constexpr int MAX_ITEMS = 16;
-// The longest item text, the medium prompt's, in UTF-16 units.
+// The longest item text, the medium prompt's, in UTF-16 units; on the heap,
+// so that the frame stays below a page (cmake/stub.cmake).
 constexpr int TEXT_CAPACITY = 2048;
 
 // The extent of text drawn with format in the font selected into dc; a
@@ -68,8 +71,9 @@ void FitTextsAndCenter(HWND dialog, HWND reference) {
     HDC dc = GetDC(dialog);
     HGDIOBJ previousFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
     int lineHeight = TextExtent(dc, L"0", DT_SINGLELINE, 0).cy;
-    wchar_t text[TEXT_CAPACITY];
-    for (int i = 0; i < layout.count; ++i) {
+    wchar_t* text = static_cast<wchar_t*>(std::malloc(TEXT_CAPACITY * sizeof(wchar_t)));
+    // Without memory for the texts the template's layout stays.
+    for (int i = 0; text != nullptr && i < layout.count; ++i) {
         LONG style = GetWindowLongA(windows[i], GWL_STYLE);
         LRESULT kind = SendMessageW(windows[i], WM_GETDLGCODE, 0, 0);
         const int* edge = boxes[i].edge;
@@ -99,6 +103,7 @@ void FitTextsAndCenter(HWND dialog, HWND reference) {
         GrowLayoutItem(&layout, i, need.cx + extra, LAYOUT_ACROSS);
         if (format != DT_SINGLELINE) GrowLayoutItem(&layout, i, need.cy, LAYOUT_DOWN);
     }
+    std::free(text);
     SelectObject(dc, previousFont);
     ReleaseDC(dialog, dc);
 

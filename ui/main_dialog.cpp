@@ -57,6 +57,13 @@ void ShowItem(HWND dialog, int item, bool visible) {
 
 bool IsChecked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
 
+// A text with the file-name part of path, in text (PATH_CAPACITY bytes).
+void FormatWithFileName(char* text, const FormattedText& formatted, const char* path) {
+    char name[PATH_CAPACITY];
+    GetFileName(path, name, sizeof name);
+    FormatNumberedText(text, PATH_CAPACITY, formatted, name);
+}
+
 void OnInitDialog(HWND dialog) {
     SfxSettings& settings = TheSettings();
     RunState& state = TheRunState();
@@ -65,11 +72,9 @@ void OnInitDialog(HWND dialog) {
         SetItemText(dialog, entry.item, Text(entry.text));
     }
 
-    char ownName[PATH_CAPACITY];
-    GetFileName(state.ownPath, ownName, sizeof ownName);
-    char caption[PATH_CAPACITY];
-    FormatNumberedText(caption, sizeof caption, TEXT_MAIN_CAPTION, ownName);
-    SetWindowTextUtf8(dialog, caption);
+    char text[PATH_CAPACITY];
+    FormatWithFileName(text, TEXT_MAIN_CAPTION, state.ownPath);
+    SetWindowTextUtf8(dialog, text);
 
     HWND progress = GetDlgItem(dialog, IDC_PROGRESS);
     InstallProgressControl(progress);
@@ -80,11 +85,8 @@ void OnInitDialog(HWND dialog) {
         SetItemText(dialog, IDC_DESTINATION, settings.destinationFolder);
     }
     if (settings.runProgram[0] != '\0') {
-        char programName[PATH_CAPACITY];
-        GetFileName(settings.runProgram, programName, sizeof programName);
-        char label[PATH_CAPACITY];
-        FormatNumberedText(label, sizeof label, TEXT_START_PROGRAM, programName);
-        SetItemText(dialog, IDC_START_PROGRAM, label);
+        FormatWithFileName(text, TEXT_START_PROGRAM, settings.runProgram);
+        SetItemText(dialog, IDC_START_PROGRAM, text);
         CheckDlgButton(dialog, IDC_START_PROGRAM, BST_CHECKED);
     } else {
         ShowItem(dialog, IDC_START_PROGRAM, false);
@@ -156,7 +158,9 @@ void OnHelp(HWND dialog) {
 }
 
 void OnInfo(HWND dialog) {
-    char text[INFO_TEXT_CAPACITY];
+    // Not on the stack, which it would take a page of (cmake/stub.cmake);
+    // the box is modal, so no second Info runs while it is shown.
+    static char text[INFO_TEXT_CAPACITY];
     BuildInfoText(text, sizeof text, TheSettings().infoText, Text(TEXT_ABOUT));
     MessageBoxUtf8(dialog, text, Text(TEXT_INFORMATION_CAPTION), MB_OK | MB_ICONINFORMATION);
 }

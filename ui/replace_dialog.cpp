@@ -70,6 +70,19 @@ void SetIcon(HWND dialog, int item, HICON icon) {
     SendDlgItemMessageA(dialog, item, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 
+// The large icon of the file type of name, or null. The shell goes by the
+// name alone and never opens the file. Apart from OnInitDialog, so that
+// neither frame reaches a page (cmake/stub.cmake).
+__attribute__((noinline)) HICON FileTypeIcon(const char* name) {
+    SHFILEINFOW fileInfo = {};
+    wchar_t wideName[WIDE_PATH_CAPACITY];
+    if (!ToWide(name, wideName, WIDE_PATH_CAPACITY) ||
+        !SHGetFileInfoW(wideName, FILE_ATTRIBUTE_NORMAL, &fileInfo, sizeof fileInfo,
+                        SHGFI_ICON | SHGFI_LARGEICON | SHGFI_USEFILEATTRIBUTES))
+        return nullptr;
+    return fileInfo.hIcon;
+}
+
 void OnInitDialog(HWND dialog) {
     PromptState& prompts = ThePromptState();
     SetWindowTextUtf8(dialog, Text(TEXT_REPLACE_CAPTION));
@@ -80,14 +93,8 @@ void OnInitDialog(HWND dialog) {
     CopyText(bytesFormat, sizeof bytesFormat, Text(TEXT_SIZE_BYTES));
     CopyText(kilobytesFormat, sizeof kilobytesFormat, Text(TEXT_SIZE_KILOBYTES));
 
-    // The shell goes by the name alone and never opens the file.
-    SHFILEINFOW fileInfo = {};
-    wchar_t wideName[WIDE_PATH_CAPACITY];
-    if (ToWide(prompts.existingFileInfo.name, wideName, WIDE_PATH_CAPACITY) &&
-        SHGetFileInfoW(wideName, FILE_ATTRIBUTE_NORMAL, &fileInfo, sizeof fileInfo,
-                       SHGFI_ICON | SHGFI_LARGEICON | SHGFI_USEFILEATTRIBUTES) &&
-        fileInfo.hIcon != nullptr) {
-        fileTypeIcon = fileInfo.hIcon;
+    fileTypeIcon = FileTypeIcon(prompts.existingFileInfo.name);
+    if (fileTypeIcon != nullptr) {
         SetIcon(dialog, IDC_EXISTING_ICON, fileTypeIcon);
         SetIcon(dialog, IDC_NEW_ICON, fileTypeIcon);
     }
