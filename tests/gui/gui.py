@@ -9,6 +9,7 @@ tests would give every later window of that server no display at all.
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -18,6 +19,7 @@ DRIVER = os.path.join(zelto.WIN32, "zelto-gui-driver.exe")
 SHOTS = os.environ.get("ZELTO_GUI_SHOTS") or os.path.join(zelto.BUILD, "gui-screenshots")
 PREFIX = os.environ.get("ZELTO_GUI_PREFIX") or os.path.join(zelto.BUILD, "gui-wineprefix")
 LANG_DIR = os.path.join(zelto.ROOT, "lang")
+TEMP_ROOT = os.path.join(zelto.BUILD, "gui-tmp")
 
 # Bounds of every wait, in milliseconds for the driver and seconds here.
 WINDOW_WAIT_MS = 20000
@@ -273,7 +275,6 @@ def write_zip(path, files, compression=None, password=None):
             for name, data in files.items():
                 z.writestr(name, data)
         return path
-    import tempfile
     with tempfile.TemporaryDirectory(prefix="zelto-gui-zip-") as tree:
         for name, data in files.items():
             full = os.path.join(tree, name)
@@ -289,7 +290,13 @@ class GuiTest:
     """Mixed into unittest.TestCase: a temporary folder, one driver, packing."""
 
     def setUp(self):
-        self.dir = zelto.temp_dir(self)
+        # In the build folder rather than /tmp: wine's folder browser lists
+        # every folder on its way to the start folder with its icons, which
+        # for a shared /tmp of thousands of entries outlasts any wait.
+        os.makedirs(TEMP_ROOT, exist_ok=True)
+        folder = tempfile.TemporaryDirectory(prefix="zelto-gui-", dir=TEMP_ROOT)
+        self.addCleanup(folder.cleanup)
+        self.dir = folder.name
         self.driver = Driver(self)
 
     def make_exe(self, name, files, *options, password=None, compression=None):

@@ -4,7 +4,6 @@ its styles, Info and Help, the two check boxes, the program started from
 the program's own folder, and the folder browser, which starts at the
 destination the field shows."""
 import os
-import tempfile
 import unittest
 import zipfile
 
@@ -63,20 +62,15 @@ class MainDialogTest(gui.GuiTest, unittest.TestCase):
         # OK at once answers the folder the browser started at. The stored
         # destination is another folder; the typed one ends with a
         # separator, as the field often shows it; an empty field starts at
-        # the executable's folder, where a start would extract to. The tree
-        # lies in the build folder, not in /tmp: wine's browser lists every
-        # folder on the way with its icons, which for a /tmp of thousands
-        # of entries takes longer than the wait.
-        tree = tempfile.TemporaryDirectory(prefix="browse-", dir=gui.zelto.BUILD)
-        self.addCleanup(tree.cleanup)
-        setup, stored, typed = (os.path.join(tree.name, *parts) for parts in (("setup",), ("stored",),
-                                                                             ("typed", "deeper")))
+        # the executable's folder, where a start would extract to.
+        setup, stored, typed = (os.path.join(self.dir, *parts) for parts in (("setup",), ("stored",),
+                                                                            ("typed", "deeper")))
         for folder in (setup, stored, typed):
             os.makedirs(folder)
         exe = self.make_exe(os.path.join(setup, "browse.exe"), FILES, "--dest", gui.zelto.windows_path(stored))
         stub, window = self.start(exe)
         d = self.driver
-        for shown, chosen in ((gui.zelto.windows_path(stored), stored), (gui.zelto.windows_path(typed) + "\\", typed),
+        for shown, chosen in ((gui.zelto.windows_path(typed) + "\\", typed), (gui.zelto.windows_path(stored), stored),
                               ("", setup)):
             with self.subTest(shown=shown):
                 d.set_text(window, DESTINATION, shown)
