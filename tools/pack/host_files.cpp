@@ -5,6 +5,9 @@
 
 namespace {
 
+// Where the separator after a drive letter stands ("C:\").
+constexpr std::size_t DRIVE_ROOT_SEPARATOR = 2;
+
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of(HOST_PATH_SEPARATORS); }
 
 }  // namespace
@@ -18,7 +21,10 @@ std::string JoinHostPath(const std::string& folder, const std::string& name) {
 std::string HostParentFolder(const std::string& path) {
     std::size_t at = LastSeparator(path);
     if (at == std::string::npos) return ".";
-    return at == 0 ? path.substr(0, 1) : path.substr(0, at);
+    // The root keeps its separator: "/" and "C:\" (a bare "C:" would be the
+    // drive's current folder).
+    bool driveRoot = at == DRIVE_ROOT_SEPARATOR && path[DRIVE_ROOT_SEPARATOR - 1] == ':';
+    return at == 0 || driveRoot ? path.substr(0, at + 1) : path.substr(0, at);
 }
 
 std::string HostFileName(const std::string& path) {

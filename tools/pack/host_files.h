@@ -15,6 +15,8 @@
 // '\' on Windows.
 extern const char HOST_PATH_SEPARATORS[];
 
+// OTHER: a device, pipe or socket (on Windows also a reserved device name,
+// or a path that answers but has no attributes).
 enum class HostKind { MISSING, FILE, FOLDER, OTHER };
 // What an OTHER is, as far as the host tells.
 enum class HostSpecial { UNKNOWN, FIFO, SOCKET, DEVICE };
@@ -64,8 +66,13 @@ std::string CreateUniqueHostFile(const std::string& prefix);
 bool RemoveHostFile(const std::string& path);
 // Renames from to to, replacing a file there.
 bool ReplaceHostFile(const std::string& from, const std::string& to);
-// Whether both paths name one file (links and other spellings resolved).
+// Whether both paths name one file or folder (links and other spellings
+// resolved).
 bool SameHostFile(const std::string& a, const std::string& b);
+// The absolute path of an existing file or folder with every link resolved
+// (on Windows without the '\\?\' form); the empty text, with errno set,
+// when it cannot be found.
+std::string HostRealPath(const std::string& path);
 
 // The folder of the running program, and the folder for temporary files.
 std::string HostToolFolder();
@@ -77,7 +84,8 @@ bool HostLocalTime(std::int64_t seconds, std::tm* local);
 
 // Helpers on top of the calls above.
 std::string JoinHostPath(const std::string& folder, const std::string& name);
-// The folder part of a path ("." for a bare name) and the last component.
+// The folder part of a path ("." for a bare name, a root with its
+// separator) and the last component.
 std::string HostParentFolder(const std::string& path);
 std::string HostFileName(const std::string& path);
 // A whole file into memory; false when it cannot be read.

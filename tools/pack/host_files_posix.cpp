@@ -108,6 +108,14 @@ bool SameHostFile(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
+std::string HostRealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 std::string HostToolFolder() {
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -98,6 +98,31 @@ HANDLE OpenForQuery(const std::wstring& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The answers of the attribute query that mean no file or folder is there.
+bool NamesNothing(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_NOT_READY:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME: return true;
+        default: return false;
+    }
+}
+
+// Whether what a path names is a file on a disk: a device or a pipe opens
+// as a file does and may even show a file's attributes. A path that cannot
+// be opened for the question counts as on a disk, as its attributes say.
+bool OnDisk(const std::wstring& path) {
+    HANDLE file = OpenForQuery(path);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_UNKNOWN;
+}
+
 bool IsLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
 
 // The facts of a link's target; a link to nothing gives MISSING, and so
@@ -122,8 +147,13 @@ HostFacts FactsOf(const std::string& path) {
     std::wstring wide = WidePath(path);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        bool nothing = NamesNothing(GetLastError());
         KeepErrno();
-        return HostFacts();
+        HostFacts facts;
+        // A device (NUL, CON, a device file under wine) refuses the attributes
+        // but is there all the same.
+        if (!nothing) facts.kind = HostKind::OTHER;
+        return facts;
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         WIN32_FIND_DATAW find;
@@ -133,7 +163,10 @@ HostFacts FactsOf(const std::string& path) {
             if (IsLinkTag(find.dwReserved0)) return FollowLink(wide);
         }
     }
-    return FactsOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+    HostFacts facts =
+        FactsOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+    if (facts.kind == HostKind::FILE && !OnDisk(wide)) facts.kind = HostKind::OTHER;
+    return facts;
 }
 
 bool ListHostFolder(const std::string& folder, std::vector<HostFolderEntry>* entries) {
@@ -243,6 +276,25 @@ bool SameHostFile(const std::string& a, const std::string& b) {
     if (one != INVALID_HANDLE_VALUE) CloseHandle(one);
     if (two != INVALID_HANDLE_VALUE) CloseHandle(two);
     return same;
+}
+
+std::string HostRealPath(const std::string& path) {
+    HANDLE file = OpenForQuery(WidePath(path));
+    if (file == INVALID_HANDLE_VALUE) {
+        KeepErrno();
+        return "";
+    }
+    std::vector<wchar_t> real(WIDE_PATH_LIMIT);
+    DWORD length = GetFinalPathNameByHandleW(file, real.data(), WIDE_PATH_LIMIT, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= WIDE_PATH_LIMIT) KeepErrno();
+    CloseHandle(file);
+    if (length == 0 || length >= WIDE_PATH_LIMIT) return "";
+    // Back from the long form, which the file calls here add where needed.
+    const wchar_t* shown = real.data();
+    if (std::wcsncmp(shown, LONG_UNC_PREFIX, std::wcslen(LONG_UNC_PREFIX)) == 0)
+        return "\\\\" + Utf8(shown + std::wcslen(LONG_UNC_PREFIX));
+    if (std::wcsncmp(shown, LONG_PREFIX, std::wcslen(LONG_PREFIX)) == 0) shown += std::wcslen(LONG_PREFIX);
+    return Utf8(shown);
 }
 
 std::string HostToolFolder() {

@@ -241,6 +241,15 @@ void SurveyInput(const PackRequest& r, bool folderInput, std::vector<ZipItem>* i
     }
 }
 
+// Every file the run reads, which the output must never replace.
+std::vector<FileRead> FilesRead(const PackRequest& r) {
+    return {{"the input", r.input},
+            {"the stub", StubPath(r.stub)},
+            {"the language file", LanguagePath(r.language)},
+            {"the password file", r.passwordFile},
+            {"the icon", r.branding.icon}};
+}
+
 }  // namespace
 
 int RunPack(PackRequest r) {
@@ -263,6 +272,12 @@ int RunPack(PackRequest r) {
             refusals.push_back("--password, --method, --store and --level apply only to a folder input; "
                                "a .zip input is copied as it is");
     }
+
+    // --check may be given without an output.
+    if (!r.output.empty())
+        if (std::string target = OutputTargetProblem(r.output, FilesRead(r), folderInput ? r.input : "");
+            !target.empty())
+            refusals.push_back(target);
 
     const Branding& b = r.branding;
     if (std::string title = TitleProblem(b.title); !title.empty()) refusals.push_back(title);

@@ -18,6 +18,7 @@
 #include "tools/unpack/commands.h"
 #include "tools/unpack/console_prompts.h"
 #include "tools/unpack/engine_path.h"
+#include "tools/unpack/open_errors.h"
 #include "tools/unpack/terminal.h"
 
 namespace {
@@ -197,7 +198,7 @@ int ParseArguments(int argc, char** argv, CommandOptions* options) {
         } else if (std::strcmp(arg, "--password-file") == 0) {
             std::FILE* file = OpenHostFile(argv[++i], "rb");  // UTF-8, of any length
             if (file == nullptr) {
-                PrintTo(stderr, "zelto-unpack: cannot read the password file %s\n", argv[i]);
+                ReportUnopenable("the password file", argv[i]);
                 return EXIT_USAGE;
             }
             options->password = ReadPasswordLine(file);
@@ -256,11 +257,14 @@ int RunExtractCommand(int argc, char** argv, bool testOnly) {
 
     char archivePath[PATH_CAPACITY];
     char destination[PATH_CAPACITY];
-    if (!EnginePathOf(options.archive, archivePath, sizeof archivePath) ||
-        !EnginePathOf(options.destination, destination, sizeof destination)) {
-        PrintTo(stderr, "zelto-unpack: path too long\n");
+    const char* tooLong = !EnginePathOf(options.archive, archivePath, sizeof archivePath) ? options.archive
+                          : !EnginePathOf(options.destination, destination, sizeof destination) ? options.destination
+                                                                                               : nullptr;
+    if (tooLong != nullptr) {
+        PrintTo(stderr, "zelto-unpack: %s: path too long\n", tooLong);
         return static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
     }
+    if (!ArchiveOpens(options.archive)) return static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
 
     display.options = &options;
     display.showProgress = OutputIsTerminal();
@@ -290,9 +294,10 @@ int RunExtractCommand(int argc, char** argv, bool testOnly) {
         }
         code = archive.GetResult();
     }
+    EndProgressLine();
+    if (code == RC_VOLUME_MISSING) ReportMissingVolume(&archive);
     archive.Close();  // empties the engine's password buffers
     options.password.assign(options.password.size(), '\0');
-    EndProgressLine();
 
     // The engine only knows a refused password request as a cancel; here the
     // refusal means the given password is wrong.

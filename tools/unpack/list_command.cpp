@@ -22,6 +22,7 @@
 #include "startup/result_codes.h"
 #include "tools/unpack/commands.h"
 #include "tools/unpack/console_prompts.h"
+#include "tools/unpack/open_errors.h"
 #include "tools/unpack/terminal.h"
 
 namespace {
@@ -99,9 +100,10 @@ int RunListCommand(int argc, char** argv) {
     if (argv[0][0] == '-') return UsageMistake((std::string("unknown option '") + argv[0] + "'").c_str());
     // A cut path would name another file: refuse it.
     if (std::strlen(argv[0]) >= PATH_CAPACITY) {
-        PrintTo(stderr, "zelto-unpack: path too long\n");
+        PrintTo(stderr, "zelto-unpack: %s: path too long\n", argv[0]);
         return static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
     }
+    if (!ArchiveOpens(argv[0])) return static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
     char archivePath[PATH_CAPACITY];
     ToEnginePath(argv[0], archivePath, sizeof archivePath);
 
@@ -127,8 +129,9 @@ int RunListCommand(int argc, char** argv) {
         FreeList(&archive, include);
     }
     code = archive.GetResult();
-    archive.Close();
     std::fflush(stdout);
+    if (code == RC_VOLUME_MISSING) ReportMissingVolume(&archive);
+    archive.Close();
     if (code != RC_OK) ReportResultFailure(code);
     return static_cast<int>(ExitCodeFor(code));
 }

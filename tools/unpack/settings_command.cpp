@@ -20,6 +20,7 @@
 #include "archive/little_endian.h"
 #include "paths/bounded_text.h"
 #include "paths/folder_creation.h"
+#include "paths/host_path.h"
 #include "paths/path_utils.h"
 #include "paths/temp_name.h"
 #include "paths/utf8_text.h"
@@ -29,6 +30,7 @@
 #include "tools/pack/project_file.h"
 #include "tools/unpack/commands.h"
 #include "tools/unpack/engine_path.h"
+#include "tools/unpack/open_errors.h"
 #include "tools/unpack/terminal.h"
 
 namespace {
@@ -203,8 +205,11 @@ int RunSettingsCommand(int argc, char** argv) {
     const int accessFailure = static_cast<int>(ExitCodeFor(RC_ACCESS_DENIED));
     char archivePath[PATH_CAPACITY];
     char folderPath[PATH_CAPACITY];
-    if (!EnginePathOf(archive, archivePath, sizeof archivePath) || !EnginePathOf(folder, folderPath, sizeof folderPath))
-        return Fail(accessFailure, "path too long");
+    if (!EnginePathOf(archive, archivePath, sizeof archivePath))
+        return Fail(accessFailure, std::string(archive) + ": path too long");
+    if (!EnginePathOf(folder, folderPath, sizeof folderPath))
+        return Fail(accessFailure, std::string(folder) + ": path too long");
+    if (!ArchiveOpens(archive)) return accessFailure;
     FileHandle file = FileOpen(archivePath, "rb");
     if (file == INVALID_FILE_HANDLE) return Fail(accessFailure, std::string("cannot open ") + archive);
     Block block;
@@ -232,9 +237,11 @@ int RunSettingsCommand(int argc, char** argv) {
     if (projectPath.size() >= PATH_CAPACITY || languagePath.size() >= PATH_CAPACITY)
         return Fail(accessFailure, "path too long");
     if (!CreateFolderPath(folderPath)) return Fail(accessFailure, std::string("cannot create the folder ") + folder);
-    if (!WriteWhole(folderPath, languagePath.c_str(), block.languageText) ||
-        !WriteWhole(folderPath, projectPath.c_str(), projectText))
-        return Fail(accessFailure, std::string("cannot write into ") + folder);
+    for (const auto& [path, text] : {std::pair(languagePath, block.languageText), std::pair(projectPath, projectText)}) {
+        char shown[PATH_CAPACITY];
+        ToHostPath(path.c_str(), shown, sizeof shown);
+        if (!WriteWhole(folderPath, path.c_str(), text)) return Fail(accessFailure, std::string("cannot write ") + shown);
+    }
     PrintTo(stdout, "zelto-unpack: wrote %s%s and %s in %s\n", name, PROJECT_SUFFIX, languageFile.c_str(), folder);
     return 0;
 }

@@ -1,0 +1,19 @@
+// The files zelto-unpack cannot open, named with the reason on standard
+// error: the engine itself only records RC_ACCESS_DENIED or
+// RC_VOLUME_MISSING, which say neither which file nor why.
+#pragma once
+#include <string>
+
+#include "archive/archive_context.h"
+
+// Whether the archive at hostPath (as given on the command line) can be
+// opened for reading; when not, prints "cannot open PATH: REASON".
+bool ArchiveOpens(const char* hostPath);
+
+// "cannot open PATH: REASON" for any other file a command reads or writes,
+// with the reason from errno.
+void ReportUnopenable(const char* what, const std::string& path);
+
+// After a run that ended with RC_VOLUME_MISSING, before Close: names the
+// first volume whose file is not found, as the engine looks for it.
+void ReportMissingVolume(ArchiveContext* archive);
