@@ -265,7 +265,8 @@ class CommandBehaviour(unittest.TestCase):
                                 [("self.zip", b"would overwrite the archive")])
         cases = [
             (["test", not_zip], 3, b"RC_NOT_AN_ARCHIVE"),
-            (["test", os.path.join(self.folder, "missing.zip")], 5, b"RC_ACCESS_DENIED"),
+            (["test", os.path.join(self.folder, "missing.zip")], 5,
+             b"cannot open " + os.path.join(self.folder, "missing.zip").encode() + b": No such file or directory"),
             (["extract", "-d", self.folder, self_named], 8, b"RC_TARGET_IS_ARCHIVE"),
             (["extract"], 2, b"no archive given\ntry 'zelto-unpack --help'"),
             (["extract", "--overwrite", "--skip", self.archive], 2, b"exclude each other"),

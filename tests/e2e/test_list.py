@@ -122,16 +122,17 @@ class ListFailures(unittest.TestCase):
         junk = os.path.join(folder, "junk.bin")
         with open(junk, "wb") as f:
             f.write(os.urandom(30000).replace(b"PK\x05\x06", b"PK00"))
-        cases = [(junk, 3, b"RC_NOT_AN_ARCHIVE"),
-                 (os.path.join(folder, "missing.zip"), 5, b"RC_ACCESS_DENIED")]
-        for path, code, name in cases:
+        missing = os.path.join(folder, "missing.zip")
+        cases = [(junk, 3, lambda path: b"RC_NOT_AN_ARCHIVE"),
+                 (missing, 5, lambda path: b"cannot open " + path.encode() + b": No such file or directory")]
+        for path, code, message in cases:
             native = subprocess.run([zelto.UNPACK, "list", path], capture_output=True, timeout=60)
             self.assertEqual(native.returncode, code, path)
-            self.assertIn(name, native.stderr)
+            self.assertIn(message(path), native.stderr)
             self.assertEqual(native.stdout, b"")
             win = zelto.run_wine([zelto.UNPACK_EXE, "list", zelto.windows_path(path)])
             self.assertEqual(win.returncode, code, path)
-            self.assertIn(name, win.stderr)
+            self.assertIn(message(zelto.windows_path(path)), win.stderr)
 
     def test_cut_directory_is_bad_data(self):
         folder = zelto.temp_dir(self)

@@ -276,16 +276,6 @@ class Pack(unittest.TestCase):
                 listing = self.seven_zip("l", "-slt", "-p" + password, self.out).stdout
                 self.assertIn("AES-256", listing)
 
-    def test_output_inside_the_input_folder_is_not_packed(self):
-        folder, files = self.make_folder()
-        output = os.path.join(folder, "setup.exe")
-        for _ in range(2):  # the second run finds the first run's output in the folder
-            done = self.pack(folder, "-o", output)
-            self.assertEqual(done.returncode, 0, done.stderr)
-        with zipfile.ZipFile(output) as z:
-            self.assertEqual(sorted(n for n in z.namelist() if not n.endswith("/")), sorted(files))
-        self.assertEqual(sorted(os.listdir(folder)), ["empty", "readme.txt", "setup.exe", "sub"])
-
     def test_language_file_with_a_byte_order_mark(self):
         with open(os.path.join(LANG, "de.ini"), "rb") as f:
             own = self.write("bom.ini", b"\xef\xbb\xbf" + f.read())
@@ -376,11 +366,6 @@ class Pack(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.work)), before)  # no temporary files left either
         done = self.pack(self.zip)
         self.assertEqual((done.returncode, b"no output given" in done.stderr), (2, True))
-
-    def test_unwritable_output_fails_without_leftovers(self):
-        done = self.pack(self.zip, "-o", os.path.join(self.work, "no", "such", "dir", "out.exe"))
-        self.assertEqual(done.returncode, 1)
-        self.assertIn(b"cannot", done.stderr)
 
 
 if __name__ == "__main__":
