@@ -27,16 +27,6 @@ bool IsSkipped(const std::string& path, const HostFacts& facts, const std::vecto
     return false;
 }
 
-const char* SpecialKindName(HostSpecial special) {
-    switch (special) {
-        case HostSpecial::FIFO: return "a FIFO (named pipe)";
-        case HostSpecial::SOCKET: return "a socket";
-        case HostSpecial::DEVICE: return "a device";
-        case HostSpecial::UNKNOWN: break;
-    }
-    return "neither a file nor a folder";
-}
-
 // The refusal of one entry of a folder, or the empty text. name is the
 // entry's name below the root, path where it lies.
 std::string EntryProblem(const std::string& name, const std::string& path, const HostFacts& facts) {

@@ -12,6 +12,16 @@ std::size_t LastSeparator(const std::string& path) { return path.find_last_of(HO
 
 }  // namespace
 
+const char* SpecialKindName(HostSpecial special) {
+    switch (special) {
+        case HostSpecial::FIFO: return "a FIFO (named pipe)";
+        case HostSpecial::SOCKET: return "a socket";
+        case HostSpecial::DEVICE: return "a device";
+        case HostSpecial::UNKNOWN: break;
+    }
+    return "neither a file nor a folder";
+}
+
 std::string JoinHostPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (std::strchr(HOST_PATH_SEPARATORS, folder.back()) != nullptr) return folder + name;

@@ -83,6 +83,9 @@ std::string HostTempFolder();
 bool HostLocalTime(std::int64_t seconds, std::tm* local);
 
 // Helpers on top of the calls above.
+// What an OTHER is, for a message: "a FIFO (named pipe)", "a socket", "a
+// device", or "neither a file nor a folder".
+const char* SpecialKindName(HostSpecial special);
 std::string JoinHostPath(const std::string& folder, const std::string& name);
 // The folder part of a path ("." for a bare name, a root with its
 // separator) and the last component.

@@ -112,15 +112,18 @@ bool NamesNothing(DWORD error) {
     }
 }
 
-// Whether what a path names is a file on a disk: a device or a pipe opens
-// as a file does and may even show a file's attributes. A path that cannot
-// be opened for the question counts as on a disk, as its attributes say.
-bool OnDisk(const std::wstring& path) {
+// Whether what a path names is a device or a pipe, which open as a file
+// does and may even show a file's attributes; *special says which. A path
+// that cannot be opened for the question is taken for what its attributes
+// say.
+bool IsSpecial(const std::wstring& path, HostSpecial* special) {
     HANDLE file = OpenForQuery(path);
-    if (file == INVALID_HANDLE_VALUE) return true;
+    if (file == INVALID_HANDLE_VALUE) return false;
     DWORD type = GetFileType(file);
     CloseHandle(file);
-    return type == FILE_TYPE_DISK || type == FILE_TYPE_UNKNOWN;
+    if (type == FILE_TYPE_CHAR) *special = HostSpecial::DEVICE;
+    if (type == FILE_TYPE_PIPE) *special = HostSpecial::FIFO;
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
 bool IsLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
@@ -152,7 +155,10 @@ HostFacts FactsOf(const std::string& path) {
         HostFacts facts;
         // A device (NUL, CON, a device file under wine) refuses the attributes
         // but is there all the same.
-        if (!nothing) facts.kind = HostKind::OTHER;
+        if (!nothing) {
+            facts.kind = HostKind::OTHER;
+            IsSpecial(wide, &facts.special);
+        }
         return facts;
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -165,7 +171,7 @@ HostFacts FactsOf(const std::string& path) {
     }
     HostFacts facts =
         FactsOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
-    if (facts.kind == HostKind::FILE && !OnDisk(wide)) facts.kind = HostKind::OTHER;
+    if (facts.kind == HostKind::FILE && IsSpecial(wide, &facts.special)) facts.kind = HostKind::OTHER;
     return facts;
 }
 

@@ -17,7 +17,7 @@ std::string KindProblem(const std::string& path) {
         case HostKind::FOLDER: return "the output " + path + " is a folder";
         case HostKind::OTHER: break;
     }
-    return "the output " + path + " is not a regular file (a device, pipe or socket)";
+    return "the output " + path + " is not a regular file: it is " + SpecialKindName(facts.special);
 }
 
 // Whether folder is inside, or is, the folder inside: each folder from
