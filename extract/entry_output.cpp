@@ -8,10 +8,6 @@
 
 namespace {
 
-// The temporary file's suffix; its name is the digits of paths/temp_name.h,
-// made new beside the target, so runs into one folder never share one.
-constexpr char TEMP_SUFFIX[] = ".~zt";
-
 void CloseOutput(ArchiveContext* archive) {
     if (archive->outputFile != INVALID_FILE_HANDLE) FileClose(archive->outputFile);
     archive->outputFile = INVALID_FILE_HANDLE;
@@ -51,7 +47,7 @@ OutputAnswer OpenEntryOutput(ArchiveContext* archive, const EntryRecord* entry, 
     }
     // A folder of the target's name cannot be replaced by a file.
     if (!DirectoryExists(targetPath))
-        archive->outputFile = CreateTempFile(targetPath, TEMP_SUFFIX, output->writePath, sizeof output->writePath);
+        archive->outputFile = CreateTempFile(targetPath, REPLACING_FILE_SUFFIX, output->writePath, sizeof output->writePath);
     if (archive->outputFile == INVALID_FILE_HANDLE) {
         output->writePath[0] = '\0';
         RecordFirstResult(archive, RC_ACCESS_DENIED);

@@ -11,6 +11,10 @@
 
 class ArchiveContext;
 
+// The suffix of the temporary file a replacing entry is decoded into: its
+// name is the digits of paths/temp_name.h, then this, beside the target.
+constexpr char REPLACING_FILE_SUFFIX[] = ".~zt";
+
 enum class OutputAnswer {
     READY,   // outputFile is open; ExtractEntry may run
     SKIP,    // the user keeps the existing file; nothing was created

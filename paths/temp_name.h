@@ -9,6 +9,9 @@
 
 // The pseudo-random number written into a name is at most this large.
 constexpr std::uint32_t TEMP_NAME_RANDOM_MAX = 32767;
+// ... which takes at most this many digits in the name.
+constexpr std::size_t TEMP_NAME_MAX_DIGITS = 5;
+static_assert(TEMP_NAME_RANDOM_MAX >= 10000 && TEMP_NAME_RANDOM_MAX <= 99999, "the digits of the largest number");
 // Names tried before giving up: with 32,768 numbers, this many taken in a
 // row means the folder refuses new files for another reason.
 constexpr std::uint32_t TEMP_NAME_ATTEMPTS = 64;

@@ -223,6 +223,44 @@ class LongPathsBehindTheStub(unittest.TestCase):
         self.assertIn("would need a path of 1088 bytes below %s, more than the 1087 the stub holds" % dest,
                       done.stderr)
 
+    def test_a_file_at_the_limit_is_replaced_when_its_temporary_file_fits(self):
+        # A replaced file is decoded into a temporary file beside it (1 to 5
+        # digits and ".~zt"): beside a short name at the limit it does not
+        # fit, and the builder refuses exactly that entry.
+        work = zelto.temp_dir(self)
+        out = os.path.join(work, "p" * 60)
+        dest = zelto.windows_path(out)
+
+        def below(folder_length, file_name):
+            # Folders of at most 200 characters up to a folder part of
+            # folder_length bytes (with its separator), then file_name.
+            left = folder_length - len(dest) - 1
+            parts = []
+            while left > 0:
+                take = min(200, left - 1 if left - 1 <= 200 else left - 102)  # never an empty last one
+                parts.append("d" * take)
+                left -= take + 1
+            self.assertEqual(0, left)
+            return "/".join(parts + [file_name])
+
+        fits = below(TARGET_LIMIT - 9, "f" * 9)  # the longest temporary file: 1087 bytes
+        short = below(TARGET_LIMIT - 4, "g" * 4)  # even one digit makes 1088
+        for name, checked, second_run in [(fits, True, 0), (short, False, 5)]:
+            with self.subTest(name=name[-9:]):
+                source = make_tree(os.path.join(work, "in-" + name[-1]), {name: "new"})
+                options = ["--dest", dest] + ([] if checked else ["--no-checks"])
+                exe = zelto.pack_unattended(self, source, os.path.join(work, name[-1] + ".exe"), *options)
+                self.extract(work, exe)
+                self.assertEqual(second_run, zelto.run_wine([exe], cwd=work).returncode)
+                self.assertEqual({name: b"new"}, zelto.files_below(out))
+                shutil.rmtree(out)
+                if not checked:
+                    done = subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--check", "--dest", dest, source],
+                                          capture_output=True, text=True, timeout=120)
+                    self.assertEqual(2, done.returncode, done.stderr)
+                    self.assertIn("would need a path of up to 1092 bytes below %s for the temporary file that replaces "
+                                  "an existing one, more than the 1087 the stub holds" % dest, done.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -162,6 +162,12 @@ std::vector<std::string> ShippingProblems(const ArchiveSurvey& survey, const pac
                                    " characters, more than the " + std::to_string(WINDOWS_NAME_UNITS) +
                                    " Windows allows in one name");
                 continue;
+            case TargetVerdict::REPLACEMENT_TOO_LONG:
+                problems.push_back(entry + " would need a path of up to " + std::to_string(target.length) +
+                                   " bytes below " + DestinationShown(settings.destinationFolder) +
+                                   " for the temporary file that replaces an existing one, more than the " +
+                                   std::to_string(PATH_CAPACITY - 1) + " the stub holds");
+                continue;
             case TargetVerdict::FITS: break;
         }
         std::string below = target.below;

@@ -1,6 +1,7 @@
 // The stub's own steps, in its order, for one entry: the destination as the
 // run's options hold it (separator stripped, then appended), the target
-// built by BuildTargetPath, then resolved and checked by ResolveEntryTarget.
+// built by BuildTargetPath, then resolved and checked by ResolveEntryTarget,
+// and the temporary file a replacing entry is decoded into.
 // Only the buffer is larger here, so that a target the stub's buffer would
 // cut shows its full length instead of passing cut.
 #include "tools/pack/target_paths.h"
@@ -12,10 +13,12 @@
 #include "archive/entry_list.h"
 #include "archive/entry_names.h"
 #include "archive/zip_format.h"
+#include "extract/entry_output.h"
 #include "paths/bounded_text.h"
 #include "paths/full_path.h"
 #include "paths/path_utils.h"
 #include "paths/placeholders.h"
+#include "paths/temp_name.h"
 #include "startup/config_block.h"
 
 namespace {
@@ -134,6 +137,18 @@ EntryTarget TargetResolver::Resolve(const std::string& name, std::uint32_t store
     AppendSeparator(folder);
     target.below = resolved + std::strlen(folder);
     target.length = LongestNameUnits(target.below);
-    target.verdict = target.length > WINDOWS_NAME_UNITS ? TargetVerdict::NAME_TOO_LONG : TargetVerdict::FITS;
+    if (target.length > WINDOWS_NAME_UNITS) {
+        target.verdict = TargetVerdict::NAME_TOO_LONG;
+        return target;
+    }
+    // A file that exists is replaced through a temporary file beside it,
+    // whose name (the most digits, the suffix) may be longer than its own.
+    if (!name.empty() && name.back() != '\\') {
+        char beside[PATH_CAPACITY];
+        GetDirectoryPart(resolved, beside, sizeof beside);
+        AppendSeparator(beside);
+        target.length = std::strlen(beside) + TEMP_NAME_MAX_DIGITS + std::strlen(REPLACING_FILE_SUFFIX);
+        if (target.length >= PATH_CAPACITY) target.verdict = TargetVerdict::REPLACEMENT_TOO_LONG;
+    }
     return target;
 }

@@ -33,7 +33,11 @@ enum class TargetVerdict {
     NAME_CUT,      // the stored name is longer than the stub reads (STORED_NAME_LIMIT)
     TOO_LONG,      // length: the target's bytes, more than PATH_CAPACITY - 1
     REFUSED,       // the stub's containment and name rules refuse it
-    NAME_TOO_LONG  // length: the UTF-16 units of one name, more than WINDOWS_NAME_UNITS
+    NAME_TOO_LONG,  // length: the UTF-16 units of one name, more than WINDOWS_NAME_UNITS
+    // length: the bytes of the temporary file that replaces an existing
+    // target at its longest, more than PATH_CAPACITY - 1 (a file entry whose
+    // own target fits, with a short name in a deep folder)
+    REPLACEMENT_TOO_LONG
 };
 
 struct EntryTarget {
