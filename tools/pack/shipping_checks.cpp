@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "archive/zip_format.h"
 #include "crypto/decryption.h"
@@ -131,6 +132,7 @@ std::vector<std::string> ShippingProblems(const ArchiveSurvey& survey, const pac
     // system compares them.
     std::map<std::string, std::string> files;    // upper target below the destination -> entry name
     std::map<std::string, std::string> folders;  // upper folder -> the entry that needs it
+    std::set<std::string> programs;              // upper target of every file entry, refused or not
     for (const SurveyEntry& e : survey.entries) {
         const bool folder = !e.name.empty() && e.name.back() == '\\';
         const EntryTarget target = targets.Resolve(e.name, e.storedNameLength);
@@ -146,6 +148,8 @@ std::vector<std::string> ShippingProblems(const ArchiveSurvey& survey, const pac
             if (e.encryption == ENCRYPTION_UNSUPPORTED)
                 problems.push_back(entry + " is encrypted in a way the stub cannot decrypt (use AES or ZipCrypto)");
         }
+        // An entry refused below for its length is still one --run may name.
+        if (!folder && !target.below.empty()) programs.insert(Upper(target.below));
         switch (target.verdict) {
             case TargetVerdict::NAME_CUT:
                 problems.push_back(entry + " has a name of " + std::to_string(target.length) + " bytes, more than the " +
@@ -192,7 +196,7 @@ std::vector<std::string> ShippingProblems(const ArchiveSurvey& survey, const pac
         std::string program = RunProgramOf(settings);
         const EntryTarget target = targets.Resolve(program, 0);
         if (!program.empty() &&
-            (target.verdict != TargetVerdict::FITS || files.find(Upper(target.below)) == files.end()))
+            (target.below.empty() || programs.find(Upper(target.below)) == programs.end()))
             problems.push_back("--run names " + program + ", which is not among the entries");
     }
     return problems;
