@@ -156,6 +156,16 @@ class Pack(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(b"text 44 does not hold the placeholders", done.stderr)
         self.assertNotIn(b"warning", self.pack(self.zip, "-o", self.out).stderr)
+        # Text 74 is optional: a file without it, as written before it existed,
+        # packs without a word; one that holds it is checked like the rest.
+        english = lang_bytes("en.ini")
+        without = b"".join(line for line in english.splitlines(True) if not line.startswith(b"74="))
+        self.assertNotEqual(without, english)
+        done = self.pack(self.zip, "-o", self.out, "--lang", self.write("without74.ini", without))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn(b"warning", done.stderr)
+        bare = self.write("bare74.ini", without + b"74=Stopped.\n")
+        self.assertIn(b"text 74 does not hold the placeholders", self.pack(self.zip, "-o", self.out, "--lang", bare).stderr)
 
     def test_texts_at_their_caps_are_taken_whole(self):
         image = self.packed(self.zip, "-o", self.out, "--caption", "c" * 255, "--message", "m" * 4095,

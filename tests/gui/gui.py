@@ -42,7 +42,7 @@ def gui_env(extra=None):
 
 
 def read_texts(lang):
-    """The 74 texts of lang/<lang>.ini by number, escapes rewritten as the stub does."""
+    """The texts of lang/<lang>.ini by number, escapes rewritten as the stub does."""
     texts = {}
     section = None
     with open(os.path.join(LANG_DIR, lang + ".ini"), encoding="utf-8") as f:
