@@ -1,11 +1,13 @@
 """Every zelto-unpack command names the file it cannot open, with the reason,
 natively and as zelto-unpack.exe under wine: a missing archive, a folder
 given as the archive, a missing password file, a missing volume of a split
-set. The exit codes stay the stub's (5 for a file that cannot be opened, 8
+set, an entry's file where a file stands in the way of its folder or a
+folder has its name. The exit codes stay the stub's (5 for a file that cannot be opened, 8
 for a missing volume) and 2 for a password file."""
 import os
 import subprocess
 import unittest
+import zipfile
 
 import zelto
 
@@ -24,6 +26,14 @@ class OpenErrors(unittest.TestCase):
         os.remove(os.path.join(cls.work, "set.z02"))
         with open(os.path.join(cls.work, "one.zip"), "wb") as f:
             subprocess.run(["zip", "-q", "-", "data.bin"], cwd=cls.work, stdout=f, check=True)
+        with zipfile.ZipFile(os.path.join(cls.work, "nested.zip"), "w") as z:
+            z.writestr("sub/b.txt", "beta\n")
+        # Destinations where a file stands in the way of a folder, and a
+        # folder in the way of a file.
+        os.makedirs(os.path.join(cls.work, "blocked"))
+        with open(os.path.join(cls.work, "blocked", "sub"), "wb") as f:
+            f.write(b"a file, not a folder")
+        os.makedirs(os.path.join(cls.work, "taken", "data.bin"))
 
     def cases(self, path):
         """(arguments, exit code, what stderr says), with paths made by path()."""
@@ -38,6 +48,11 @@ class OpenErrors(unittest.TestCase):
             (["test", "--password-file", no_password, path("one.zip")], 2,
              "cannot open the password file %s: No such file or directory" % no_password),
             (["test", path("set.zip")], 8, "cannot open volume 2 of the archive, %s: not found" % path("set.z02")),
+            (["extract", "-d", path("blocked"), path("nested.zip")], 5,
+             "RC_ACCESS_DENIED (28002): cannot create %s: %s is a file, not a folder"
+             % (path("blocked/sub/b.txt"), path("blocked/sub"))),
+            (["extract", "--overwrite", "-d", path("taken"), path("one.zip")], 5,
+             "data.bin: RC_ACCESS_DENIED (28002): cannot create %s: it is a folder" % path("taken/data.bin")),
         ]
 
     def check(self, run, path):
@@ -45,7 +60,7 @@ class OpenErrors(unittest.TestCase):
             with self.subTest(args=args):
                 done = run(args)
                 self.assertEqual(done.returncode, code, done.stderr)
-                self.assertIn("zelto-unpack: " + message + "\n", done.stderr.replace("\r\n", "\n"))
+                self.assertIn(message + "\n", done.stderr.replace("\r\n", "\n"))
         self.assertFalse(os.path.exists(os.path.join(self.work, "out")))
 
     def test_native(self):

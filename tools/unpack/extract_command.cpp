@@ -45,6 +45,7 @@ struct RunDisplay {
     bool lineOpen = false;
     bool replaceAll = false;
     char currentName[ESCAPED_CAPACITY] = {};  // escaped for the terminal
+    char currentTarget[PATH_CAPACITY] = {};    // the engine's path of its file
     std::uint32_t started = 0;
     std::uint32_t skipped = 0;
     std::uint32_t passwordRequestsForEntry = 0;
@@ -72,9 +73,10 @@ void DisplayName(const char* engineName, char* out, std::size_t capacity) {
     EscapeForTerminal(host, out, capacity, false);
 }
 
-int OnFileStarting(std::uint32_t, const char* name, const char*) {
+int OnFileStarting(std::uint32_t, const char* name, const char* targetPath) {
     EndProgressLine();
     DisplayName(name, display.currentName, sizeof display.currentName);
+    CopyText(display.currentTarget, sizeof display.currentTarget, targetPath != nullptr ? targetPath : "");
     display.passwordRequestsForEntry = 0;
     ++display.started;
     if (display.showProgress) {
@@ -228,8 +230,12 @@ void ReportFailure(ResultCode code) {
         return;
     }
     const char* name = ResultCodeName(code);
+    // Where the entry's file could not be made, the path and what stands in its way.
+    std::string why = ResultMeaning(code);
+    if (code == RC_ACCESS_DENIED && !display.options->testOnly && display.currentTarget[0] != '\0')
+        if (std::string obstacle = TargetObstacle(display.currentTarget); !obstacle.empty()) why = obstacle;
     PrintTo(stderr, "zelto-unpack: %s: %s (%d): %s\n", display.currentName,
-                 name != nullptr ? name : "unknown code", static_cast<int>(code), ResultMeaning(code));
+                 name != nullptr ? name : "unknown code", static_cast<int>(code), why.c_str());
 }
 
 UiCallbacks BuildCallbacks(const CommandOptions& options) {

@@ -37,6 +37,28 @@ bool ArchiveOpens(const char* hostPath) {
 
 void ReportUnopenable(const char* what, const std::string& path) { PrintUnopenable(what, path, std::strerror(errno)); }
 
+std::string TargetObstacle(const char* targetPath) {
+    char host[PATH_CAPACITY];
+    ToHostPath(targetPath, host, sizeof host);
+    const std::string target = host;
+    // The nearest part of the path that exists says what is in the way.
+    std::string at = target;
+    HostKind kind = FactsOf(at).kind;
+    while (kind == HostKind::MISSING) {
+        std::string up = HostParentFolder(at);
+        if (up == at) return "";
+        at = up;
+        kind = FactsOf(at).kind;
+    }
+    char shown[ESCAPED_CAPACITY];
+    EscapeForTerminal(target.c_str(), shown, sizeof shown, false);
+    if (at == target) return kind == HostKind::FOLDER ? std::string("cannot create ") + shown + ": it is a folder" : "";
+    if (kind == HostKind::FOLDER) return "";
+    char obstacle[ESCAPED_CAPACITY];
+    EscapeForTerminal(at.c_str(), obstacle, sizeof obstacle, false);
+    return std::string("cannot create ") + shown + ": " + obstacle + " is a file, not a folder";
+}
+
 void ReportMissingVolume(ArchiveContext* archive) {
     const std::uint32_t last = archive->lastVolume;
     for (std::uint32_t n = 0; n <= last; ++n) {

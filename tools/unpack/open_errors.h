@@ -14,6 +14,13 @@ bool ArchiveOpens(const char* hostPath);
 // with the reason from errno.
 void ReportUnopenable(const char* what, const std::string& path);
 
+// What keeps the file of an entry from being created at targetPath (the
+// engine's path): "cannot create T: F is a file, not a folder" when a file
+// stands where one of its folders belongs, "cannot create T: it is a
+// folder" when a folder has its name; else the empty text (the cause is
+// not one the file system shows).
+std::string TargetObstacle(const char* targetPath);
+
 // After a run that ended with RC_VOLUME_MISSING, before Close: names the
 // first volume whose file is not found, as the engine looks for it.
 void ReportMissingVolume(ArchiveContext* archive);
