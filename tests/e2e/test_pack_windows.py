@@ -167,8 +167,19 @@ class WindowsBuilder(unittest.TestCase):
 
     def test_help_version_mistakes_and_refusals_read_as_on_linux(self):
         os.makedirs(os.path.join(self.work, "refused", "CON"), exist_ok=True)
+        # Every mistake in one run, a FIFO (a file to wine's listing) among
+        # them; names Windows cannot open at all would be refused for that.
+        mistakes = os.path.join(self.work, "mistakes")
+        os.makedirs(os.path.join(mistakes, "sub"), exist_ok=True)
+        for name in ("A.txt", "a.txt", "sub/B", "sub/b"):
+            with open(os.path.join(mistakes, name), "w") as f:
+                f.write(name)
+        if not os.path.exists(os.path.join(mistakes, "pipe")):
+            os.mkfifo(os.path.join(mistakes, "pipe"))
         cases = [["--help"], ["--version"], ["--bogus"], ["--level", "99", "dist", "-o", "x.exe"],
-                 ["missing-folder", "-o", "x.exe"], ["--stub", zelto.STUB, "refused", "-o", "x.exe"]]
+                 ["missing-folder", "-o", "x.exe"], ["--stub", zelto.STUB, "refused", "-o", "x.exe"],
+                 ["--stub", zelto.STUB, "--check", "--run", "setup.exe", "mistakes"],
+                 ["--stub", zelto.STUB, "--check", "dist"]]
         for args in cases:
             with self.subTest(args=args):
                 native = pack_native(args, self.work)

@@ -193,6 +193,10 @@ bool ListHostFolder(const std::string& folder, std::vector<HostFolderEntry>* ent
         else
             entry.facts = FactsOfAttributes(find.dwFileAttributes, find.nFileSizeHigh, find.nFileSizeLow,
                                             find.ftLastWriteTime);
+        // A pipe or device listed as a file (a FIFO under wine) is no file to pack.
+        if (entry.facts.kind == HostKind::FILE &&
+            IsSpecial(WidePath(JoinHostPath(folder, entry.name)), &entry.facts.special))
+            entry.facts.kind = HostKind::OTHER;
         entries->push_back(entry);
     } while (FindNextFileW(search, &find));
     bool complete = GetLastError() == ERROR_NO_MORE_FILES;
