@@ -100,6 +100,7 @@ std::string SameFileReason(const std::string& first, const std::string& second) 
 std::string DestinationShown(const std::string& destination) {
     return destination.empty() ? std::string("the executable's folder") : destination;
 }
+
 // The program part of --run: before a '|' (which no file name holds), without quotes.
 std::string RunProgramOf(const pack::PackSettings& settings) {
     std::string program = settings.runProgram;
