@@ -312,6 +312,29 @@ class GuiTest:
         os.symlink(folder, link)
         self.addCleanup(os.remove, link)
 
+    def prompt_exes(self, tag, language, entry="p.txt"):
+        """Three unattended executables, each stopping at one prompt: the
+        replace question (over DIR/out/a.txt), the password prompt (for
+        entry) and the last-medium prompt. The medium prompt names the
+        executable's folder, so its executable lies at the root of drive M:,
+        which keeps that short. Gives ((path, caption text number), ...) in
+        that order, the medium's path as wine names it."""
+        out = os.path.join(self.dir, "out")
+        drive = os.path.join(self.dir, "drive")
+        if not os.path.isdir(drive):
+            os.makedirs(out)
+            with open(os.path.join(out, "a.txt"), "w") as f:
+                f.write("old")
+            os.makedirs(drive)
+            self.map_drive("m", drive)
+        dest = zelto.windows_path(out)
+        replace = self.make_exe("replace-%s.exe" % tag, {"a.txt": "new"}, "--unattended", "--mode", "1",
+                                "--dest", dest, "--lang", language)
+        password = self.make_exe("password-%s.exe" % tag, {entry: "p"}, "--unattended", "--dest", dest,
+                                 "--lang", language, password="pw")
+        split_executable(self, drive, "medium-%s.exe" % tag, {"m.txt": "m"}, "--unattended", "--lang", language)
+        return (replace, 16), (password, 23), ("M:\\medium-%s.exe" % tag, 27)
+
     def main_caption(self, exe):
         return "Zelto Self Extractor - " + os.path.basename(exe)
 

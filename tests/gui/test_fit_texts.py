@@ -66,29 +66,15 @@ class FitTextsTest(gui.GuiTest, unittest.TestCase):
 
     def test_every_dialog_in_every_language(self):
         self.english_sizes = {}
-        out = os.path.join(self.dir, "out")
-        os.makedirs(out)
-        with open(os.path.join(out, "a.txt"), "w") as f:
-            f.write("old")
-        drive = os.path.join(self.dir, "drive")
-        os.makedirs(drive)
-        self.map_drive("m", drive)
-        dest = gui.zelto.windows_path(out)
         for lang in LANGUAGES:
             with self.subTest(lang=lang):
                 source, texts = languages.language(self.dir, lang)
                 main = self.make_exe("main-%s.exe" % lang, FILES, "--lang", source, "--run", "bin\\tool.bat",
                                      "--offer-overwrite")
                 self.check_dialog(main, texts[52].replace("%s", os.path.basename(main)), "main", lang, 0)
-                replace = self.make_exe("replace-%s.exe" % lang, {"a.txt": "new"}, "--unattended", "--mode", "1",
-                                        "--dest", dest, "--lang", source)
-                self.check_dialog(replace, texts[16], "replace", lang, 9)
-                password = self.make_exe("password-%s.exe" % lang, {"secret-notes.txt": "p"}, "--unattended",
-                                         "--dest", dest, "--lang", source, password="pw")
-                self.check_dialog(password, texts[23], "password", lang, 9)
-                gui.split_executable(self, drive, "medium-%s.exe" % lang, {"m.txt": "m"}, "--unattended",
-                                     "--lang", source)
-                self.check_dialog("M:\\medium-%s.exe" % lang, texts[27], "medium", lang, 9, cwd=self.dir)
+                prompts = self.prompt_exes(lang, source, entry="secret-notes.txt")
+                for (exe, caption), name in zip(prompts, ("replace", "password", "medium")):
+                    self.check_dialog(exe, texts[caption], name, lang, 9, cwd=self.dir)
 
 
 if __name__ == "__main__":

@@ -83,28 +83,12 @@ class LayoutTest(gui.GuiTest, unittest.TestCase):
 
     def test_prompts(self):
         d = self.driver
-        out = os.path.join(self.dir, "out")
-        os.makedirs(out)
-        with open(os.path.join(out, "a.txt"), "w") as f:
-            f.write("old")
-        # The medium prompt names the executable's folder: a drive of its
-        # own keeps that short enough for the template.
-        drive = os.path.join(self.dir, "drive")
-        os.makedirs(drive)
-        self.map_drive("m", drive)
         for lang in ("en", "de"):
             texts = gui.read_texts(lang)
-            replace = self.make_exe("replace-%s.exe" % lang, {"a.txt": "new"}, "--unattended", "--mode", "1",
-                                    "--dest", gui.zelto.windows_path(out), "--lang", lang)
-            password = self.make_exe("password-%s.exe" % lang, {"p.txt": "p"}, "--unattended",
-                                     "--dest", gui.zelto.windows_path(out), "--lang", lang, password="pw")
-            gui.split_executable(self, drive, "medium-%s.exe" % lang, {"m.txt": "m"}, "--unattended",
-                                 "--lang", lang)
-            for exe, caption, table in ((replace, texts[16], REPLACE), (password, texts[23], PASSWORD),
-                                        ("M:\\medium-%s.exe" % lang, texts[27], MEDIUM)):
-                with self.subTest(lang=lang, caption=caption):
+            for (exe, caption), table in zip(self.prompt_exes(lang, lang), (REPLACE, PASSWORD, MEDIUM)):
+                with self.subTest(lang=lang, caption=texts[caption]):
                     stub = gui.Stub(self, exe, cwd=self.dir)
-                    prompt = d.wait(caption)
+                    prompt = d.wait(texts[caption])
                     self.check_places(prompt, table, (1120,) if lang == "de" and table is MEDIUM else ())
                     self.assertTrue(d.style(prompt)[0] & WS_SYSMENU)
                     self.assertEqual(d.style(prompt, 1)[0] & BS_TYPEMASK, BS_DEFPUSHBUTTON)
