@@ -14,7 +14,7 @@ import languages
 
 LANGUAGES = ("en", "de", "ru", "ja", "long")
 FILES = {"readme.txt": "Read me.\r\n", "bin/tool.bat": "@echo off\r\n"}
-CANCEL = 2
+START, CANCEL, PROGRESS = 1, 2, 1050
 SCREEN = (1280, 1024)  # tests/gui/run's display
 
 
@@ -54,6 +54,10 @@ class FitTextsTest(gui.GuiTest, unittest.TestCase):
         stub = gui.Stub(self, exe, cwd=cwd)
         window = self.driver.wait(caption)
         size = self.check_fits(window)
+        if name == "main":
+            # The bar, hidden until a run, grows with the dialog: it ends
+            # where the column of buttons ends, as in the template.
+            self.assertEqual(self.driver.place(window, PROGRESS)[2], self.driver.place(window, START)[2])
         self.driver.screenshot(window, "fit-%s-%s" % (name, lang))
         if lang == "en":
             self.english_sizes[name] = size
