@@ -256,20 +256,12 @@ class Runs:
                 self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
 
     def test_passwords_beyond_ascii_as_the_peers_write_them(self):
-        for maker in non_ascii_makers():
-            for script, password in NON_ASCII_PASSWORDS.items():
-                with self.subTest(maker=maker, script=script):
-                    archive = non_ascii_archive(maker, password)
-                    out = os.path.join(zelto.temp_dir(self), "out")
-                    proc = self.extract(archive, out, password)
-                    self.assertEqual(EXIT_OK, proc.returncode, proc.stderr.decode(errors="replace"))
-                    with open(os.path.join(out, "n.txt"), "rb") as f:
-                        self.assertEqual(f.read(), NON_ASCII_CONTENT)
-
-    def test_windows_1252_bytes_of_the_typed_password(self):
-        password = NON_ASCII_PASSWORDS["latin"]
-        for maker in ("infozip-cp1252", "bsdtar-aes256-cp1252"):
-            with self.subTest(maker=maker):
+        rows = [(maker, script) for maker in non_ascii_makers() for script in NON_ASCII_PASSWORDS]
+        # the Windows-1252 bytes older Windows tools encrypt with open with the typed text too
+        rows += [("infozip-cp1252", "latin"), ("bsdtar-aes256-cp1252", "latin")]
+        for maker, script in rows:
+            with self.subTest(maker=maker, script=script):
+                password = NON_ASCII_PASSWORDS[script]
                 archive = non_ascii_archive(maker, password)
                 out = os.path.join(zelto.temp_dir(self), "out")
                 proc = self.extract(archive, out, password)
