@@ -17,7 +17,8 @@ LZMA and bzip2 on text compress one stream on one core, which takes
 minutes per GiB: their text file has --stream-size MiB (the peak is the
 same for any size, as the other rows show).
 
-Each row is one run, its output checked by size and then removed. The
+Each row is one run, its output's size shown and the output removed;
+--baseline-pack runs an earlier zelto-pack after each row, to compare. The
 "one core" rows run under `taskset -c 0` (the writer counts the processors
 it may run on); from a pair, per core = (all - one) / (cores - 1) and
 fixed = one - per core. Prints a table in RESULTS.md's form, then
@@ -25,7 +26,8 @@ fixed = one - per core. Prints a table in RESULTS.md's form, then
   PEAK<TAB>label<TAB>MiB<TAB>cores
 
 usage: bench/pack_memory.py [--build DIR] [--size GiB] [--huge GiB] [--corpus MiB]
-                            [--stream-size MiB] [--work DIR] [--only LABEL]... [--quick]
+                            [--stream-size MiB] [--baseline-pack FILE] [--work DIR]
+                            [--only LABEL]... [--quick]
 """
 import argparse
 import os
@@ -40,7 +42,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 
-from extract_race import WINE_RUN, make_corpus, wine_env  # noqa: E402
+from extract_race import WINE_RUN, make_corpus, windows_path, wine_env  # noqa: E402
 
 BLOCK = 16 << 20
 GIB = 1 << 30
@@ -54,7 +56,7 @@ CASES = [
     ("deflate -6, noise", "noise", ["--level", "6"], True),
     ("deflate -1, text", "text", ["--level", "1"], False),
     ("deflate -9, text", "text", ["--level", "9"], False),
-    ("deflate -12, text", "text", ["--level", "12"], True),
+    ("deflate -12, text", "text", ["--level", "12"], False),
     ("store, noise", "noise", ["--method", "store"], True),
     ("store, sparse", "sparse", ["--method", "store"], False),
     ("AES-256, text", "text", ["--password", PASSWORD], False),
@@ -68,7 +70,7 @@ CASES = [
     ("bzip2 -9, text", "stream-text", ["--method", "bzip2"], False),
     ("deflate -6, huge", "huge", ["--level", "6"], False),
     ("deflate -6, corpus", "corpus", ["--level", "6"], True),
-    ("deflate -12, corpus", "corpus", ["--level", "12"], False),
+    ("deflate -12, corpus", "corpus", ["--level", "12"], True),
     ("store, corpus", "corpus", ["--method", "store"], False),
     ("AES-256, corpus", "corpus", ["--password", PASSWORD], False),
     ("lzma -6, corpus", "corpus", ["--method", "lzma"], False),
@@ -173,14 +175,15 @@ def high_water_kib(program):
 
 def wine_peak_run(command, program, env):
     """(peak MiB, seconds) of a program under wine. wine starts a 64-bit
-    program as a process of its own, which no rusage reaches, so its
-    high-water mark is read from /proc while it runs (every 20 ms; the
-    mark only grows, so the last reading is within 20 ms of the end)."""
+    program as a process of its own, which no rusage reaches and whose
+    command line names it by its Windows path, so its high-water mark is
+    read from /proc while it runs (every 20 ms; the mark only grows, so the
+    last reading is within 20 ms of the end)."""
     started = time.perf_counter()
     run = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     most = 0
     while run.poll() is None:
-        most = max(most, high_water_kib(program))
+        most = max(most, high_water_kib(windows_path(program)))
         time.sleep(0.02)
     seconds = time.perf_counter() - started
     if run.returncode != 0:
@@ -195,6 +198,7 @@ def main():
     parser.add_argument("--huge", type=int, default=5, help="GiB of the sparse file past 4 GiB")
     parser.add_argument("--corpus", type=int, default=256, help="MiB of the bench corpus, about")
     parser.add_argument("--stream-size", type=int, default=256, help="MiB of the text LZMA and bzip2 compress")
+    parser.add_argument("--baseline-pack", help="an earlier zelto-pack, run on every core after each row")
     parser.add_argument("--work", help="where the inputs and outputs go (default: a temporary folder)")
     parser.add_argument("--only", action="append", help="a row's label or part of it (repeatable)")
     parser.add_argument("--quick", action="store_true", help="1 GiB files, 64 MiB corpus and stream text")
@@ -228,6 +232,8 @@ def main():
         for label, key, options, one_core in cases:
             command = [pack, "--stub", stub] + options + [inputs[key], "-o", output]
             all_cores = measure(label, key, command)
+            if args.baseline_pack:
+                measure(label + ", baseline", key, [args.baseline_pack] + command[1:])
             if one_core and cores > 1:
                 one = measure(label + ", one core", key, ["taskset", "-c", "0"] + command)
                 per_core = (all_cores - one) / (cores - 1)

@@ -49,8 +49,9 @@ constexpr std::size_t PIECE_SIZE = DEFLATE_PIECE_SIZE;
 constexpr std::size_t AHEAD_PER_WORKER = 2;
 // A streaming encoder hands its output on in pieces of this size.
 constexpr std::size_t STREAM_CHUNK = std::size_t(1) << 20;
-// Output the workers have handed on and the writer has not yet taken, all
-// jobs together: enough that pieces finishing out of order rarely wait.
+// Output the workers have handed on and the writer has not yet taken, the
+// jobs after the writer's together (its own job may hold as much again):
+// enough that pieces finishing out of order rarely wait.
 constexpr std::size_t QUEUE_LIMIT = 4 * PIECE_SIZE;
 // What the LZMA and bzip2 encoders at work may take together (one alone
 // may take more).
@@ -96,7 +97,7 @@ struct Job {
 // What a job hands to the writer.
 struct Slot {
     std::vector<PieceBytes> chunks;  // not yet taken by the writer, in order
-    std::size_t queued = 0;     // their bytes
+    std::size_t queued = 0;          // their bytes
     bool done = false;
     std::string problem;
     std::uint32_t crc = 0;  // of the job's bytes
