@@ -52,7 +52,7 @@ constexpr std::size_t STREAM_CHUNK = std::size_t(1) << 20;
 // Output the workers have handed on and the writer has not yet taken, the
 // jobs after the writer's together (its own job may hold as much again):
 // enough that pieces finishing out of order rarely wait.
-constexpr std::size_t QUEUE_LIMIT = 4 * PIECE_SIZE;
+constexpr std::size_t QUEUE_LIMIT = 8 * PIECE_SIZE;
 // What the LZMA and bzip2 encoders at work may take together (one alone
 // may take more).
 constexpr std::uint64_t ENCODER_MEMORY_BUDGET = std::uint64_t(1) << 30;
