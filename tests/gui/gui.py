@@ -286,6 +286,14 @@ def write_zip(path, files, compression=None, password=None):
     return path
 
 
+def link_cjk_font(test_case):
+    """Links the dialog fonts to the CJK font again (tests/gui/link-fonts):
+    a locale run of an earlier test may have made wine write its own links."""
+    result = subprocess.run([os.path.join(zelto.ROOT, "tests", "gui", "link-fonts"), PREFIX],
+                            capture_output=True, env=gui_env())
+    test_case.assertEqual(result.returncode, 0, result.stderr)
+
+
 class GuiTest:
     """Mixed into unittest.TestCase: a temporary folder, one driver, packing."""
 

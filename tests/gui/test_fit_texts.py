@@ -24,6 +24,11 @@ def overlap(a, b):
 
 class FitTextsTest(gui.GuiTest, unittest.TestCase):
 
+    def setUp(self):
+        # Before the driver starts, which measures in the linked font too.
+        gui.link_cjk_font(self)
+        super().setUp()
+
     def check_fits(self, window):
         """Every text against its item's room, no overlaps, all inside; gives
         the client area's (width, height)."""

@@ -48,6 +48,11 @@ def version5_executable(path, archive, language_text, info):
 
 class ScriptsTest(gui.GuiTest, unittest.TestCase):
 
+    def setUp(self):
+        # Before the driver starts, which measures in the linked font too.
+        gui.link_cjk_font(self)
+        super().setUp()
+
     def check_dialog(self, exe, texts, shot):
         stub = gui.Stub(self, exe)
         d = self.driver
