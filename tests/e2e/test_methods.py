@@ -30,14 +30,6 @@ FILES = {
 }
 
 
-def write_tree(folder):
-    for name, data in FILES.items():
-        path = os.path.join(folder, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-
-
 def python_zip(path, methods):
     """Every file with each of methods in turn (entry i takes methods[i % n])."""
     with zipfile.ZipFile(path, "w") as z:
@@ -100,7 +92,7 @@ class Methods(unittest.TestCase):
     def setUpClass(cls):
         cls.work = zelto.temp_dir_for_class(cls)
         tree = os.path.join(cls.work, "tree")
-        write_tree(tree)
+        zelto.write_tree(tree, FILES)
         cls.archives = {
             "python ZIP_LZMA": python_zip(os.path.join(cls.work, "python-lzma.zip"), [zipfile.ZIP_LZMA]),
             "python ZIP_BZIP2": python_zip(os.path.join(cls.work, "python-bzip2.zip"), [zipfile.ZIP_BZIP2]),

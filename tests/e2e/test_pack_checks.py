@@ -23,19 +23,6 @@ TARGET_LIMIT = 1087  # bytes of a target path the stub holds
 NAME_LIMIT = 1020    # bytes of a stored name the stub reads
 
 
-def make_tree(root, files):
-    """Writes {relative path with '/': text} below root (a path ending in '/' is a folder)."""
-    for name, text in files.items():
-        path = os.path.join(root, *name.split("/"))
-        if name.endswith("/"):
-            os.makedirs(path, exist_ok=True)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-    return root
-
-
 def deep_name(components, length, last):
     """'/'-joined components of the given length (each ends in its index), then last."""
     return "/".join("d" * (length - len(str(i))) + str(i) for i in range(components)) + "/" + last
@@ -91,7 +78,7 @@ class PackChecks(unittest.TestCase):
         ]
         for what, files, options, lines in cases:
             with self.subTest(what):
-                source = make_tree(os.path.join(self.work, "in-" + str(uuid.uuid4())), files)
+                source = zelto.write_tree(os.path.join(self.work, "in-" + str(uuid.uuid4())), files)
                 self.assert_refused(self.pack(source, *options), lines)
                 shutil.rmtree(source)
 
@@ -104,15 +91,15 @@ class PackChecks(unittest.TestCase):
         at_target_limit = deep_name(4, 200, "g" * (room - 4 * 201))
         for name, options in [(at_name_limit, []), (at_target_limit, ["--dest", dest])]:
             with self.subTest(length=len(name)):
-                source = make_tree(os.path.join(self.work, "in-" + str(uuid.uuid4())), {name: "x"})
+                source = zelto.write_tree(os.path.join(self.work, "in-" + str(uuid.uuid4())), {name: "x"})
                 done = self.pack(source, *options)
                 self.assertEqual(0, done.returncode, done.stderr)
                 os.unlink(self.out)
-                make_tree(source, {name + "x": "one byte more"})
+                zelto.write_tree(source, {name + "x": "one byte more"})
                 self.assertEqual(2, self.pack(source, *options).returncode)
 
     def test_every_mistake_is_named_in_one_run(self):
-        source = make_tree(os.path.join(self.work, "five"), {
+        source = zelto.write_tree(os.path.join(self.work, "five"), {
             "Setup.exe": "a", "setup.exe": "b", "CON.txt": "c", "a:b.txt": "d", "...": "e", "fine/ok.txt": "f"})
         os.symlink("loop", os.path.join(source, "loop"))
         expected = [
@@ -125,7 +112,7 @@ class PackChecks(unittest.TestCase):
         self.assert_refused(self.pack(source), expected)
         self.assert_refused(self.pack(source, "--check"), expected)
         # The lines stop at fifty and count the rest.
-        many = make_tree(os.path.join(self.work, "many"), {"n%02d:x" % i: "" for i in range(60)})
+        many = zelto.write_tree(os.path.join(self.work, "many"), {"n%02d:x" % i: "" for i in range(60)})
         done = self.pack(many, "--check", output=False)
         self.assertEqual(2, done.returncode)
         lines = done.stderr.splitlines()
@@ -135,7 +122,7 @@ class PackChecks(unittest.TestCase):
         self.assertEqual("zelto-pack: error: 10 more not shown (60 in all)", lines[50])
 
     def test_check_writes_nothing(self):
-        source = make_tree(os.path.join(self.work, "good"), {"bin/tool.exe": "x" * 1000, "readme.txt": "hello"})
+        source = zelto.write_tree(os.path.join(self.work, "good"), {"bin/tool.exe": "x" * 1000, "readme.txt": "hello"})
         before = sorted(os.listdir(self.work))
         for output in (True, False):
             with self.subTest(output=output):
@@ -150,7 +137,7 @@ class PackChecks(unittest.TestCase):
                          (done.returncode, done.stderr))
 
     def test_what_the_walk_cannot_read_is_refused(self):
-        source = make_tree(os.path.join(self.work, "walk"), {"ok.txt": "fine"})
+        source = zelto.write_tree(os.path.join(self.work, "walk"), {"ok.txt": "fine"})
         os.mkfifo(os.path.join(source, "pipe"))
         os.symlink("gone", os.path.join(source, "dangling"))
         os.symlink("self", os.path.join(source, "self"))
@@ -164,7 +151,7 @@ class PackChecks(unittest.TestCase):
     def test_an_unreadable_folder_or_file_is_refused_not_left_out(self):
         # As root every folder can be read: the run is an unprivileged user's.
         os.chmod(self.work, 0o755)
-        source = make_tree(os.path.join(self.work, "walk"), {"ok.txt": "fine", "secret/inside.txt": "hidden",
+        source = zelto.write_tree(os.path.join(self.work, "walk"), {"ok.txt": "fine", "secret/inside.txt": "hidden",
                                                             "locked.txt": "closed"})
         os.chmod(os.path.join(source, "secret"), 0)
         os.chmod(os.path.join(source, "locked.txt"), 0)
@@ -193,7 +180,7 @@ class LongPathsBehindTheStub(unittest.TestCase):
             "top.txt": "short",
         }
         self.assertEqual(TARGET_LIMIT, len(LONGEST_TEMP + folder + "\\") + len(next(iter(names))))
-        source = make_tree(os.path.join(work, "in"), names)
+        source = zelto.write_tree(os.path.join(work, "in"), names)
         exe = zelto.pack_unattended(self, source, os.path.join(work, "long.exe"), "--dest", "%Temp%\\" + folder)
         self.extract(work, exe)
         prefix = zelto.wine_env()["WINEPREFIX"]
@@ -212,11 +199,11 @@ class LongPathsBehindTheStub(unittest.TestCase):
         out = os.path.join(work, "p" * 60)
         dest = zelto.windows_path(out)
         name = deep_name(4, 200, "f" * (TARGET_LIMIT - len(dest) - 1 - 4 * 201))
-        source = make_tree(os.path.join(work, "in"), {name: "whole"})
+        source = zelto.write_tree(os.path.join(work, "in"), {name: "whole"})
         exe = zelto.pack_unattended(self, source, os.path.join(work, "full.exe"), "--dest", dest)
         self.extract(work, exe)
         self.assertEqual({name: b"whole"}, zelto.files_below(out))
-        make_tree(source, {name + "x": "a byte more"})
+        zelto.write_tree(source, {name + "x": "a byte more"})
         done = subprocess.run([zelto.PACK, "--stub", zelto.STUB, "--check", "--dest", dest, source],
                               capture_output=True, text=True, timeout=120)
         self.assertEqual(2, done.returncode, done.stderr)
@@ -247,7 +234,7 @@ class LongPathsBehindTheStub(unittest.TestCase):
         short = below(TARGET_LIMIT - 4, "g" * 4)  # even one digit makes 1088
         for name, checked, second_run in [(fits, True, 0), (short, False, 5)]:
             with self.subTest(name=name[-9:]):
-                source = make_tree(os.path.join(work, "in-" + name[-1]), {name: "new"})
+                source = zelto.write_tree(os.path.join(work, "in-" + name[-1]), {name: "new"})
                 options = ["--dest", dest] + ([] if checked else ["--no-checks"])
                 exe = zelto.pack_unattended(self, source, os.path.join(work, name[-1] + ".exe"), *options)
                 self.extract(work, exe)

@@ -35,16 +35,6 @@ SAME_CLOCK = {"SOURCE_DATE_EPOCH": EPOCH, "TZ": "UTC"}
 UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
 
-def make_tree(root):
-    for name, data in FILES.items():
-        path = os.path.join(root, *name.split("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    for name in EMPTY_FOLDERS:
-        os.makedirs(os.path.join(root, *name.split("/")), exist_ok=True)
-
-
 def folders_below(root):
     """Every folder below root, relative, '/' separated."""
     return sorted(os.path.relpath(os.path.join(base, d), root).replace(os.sep, "/")
@@ -76,7 +66,7 @@ class WindowsBuilder(unittest.TestCase):
     def setUpClass(cls):
         cls.work = zelto.temp_dir_for_class(cls)
         cls.source = os.path.join(cls.work, "dist")
-        make_tree(cls.source)
+        zelto.write_tree(cls.source, dict(FILES, **{name + "/": b"" for name in EMPTY_FOLDERS}))
         cls.exe = os.path.join(cls.work, "names.exe")
         # Absolute Windows paths in, as a publisher types them.
         cls.packed = pack_exe(["--stub", zelto.windows_path(zelto.STUB), "--unattended",

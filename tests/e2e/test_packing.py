@@ -33,14 +33,7 @@ class Packing(unittest.TestCase):
             data = text.encode() if i % 3 else os.urandom(i * 50)
             self.files[name] = data
         self.files["empty.txt"] = b""
-        self.write_tree(self.files)
-
-    def write_tree(self, files):
-        for name, data in files.items():
-            path = os.path.join(self.source, *name.split("/"))
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        zelto.write_tree(self.source, self.files)
 
     def pack(self, *options, source=None, env=None, out="out.exe", stdin=None):
         path = os.path.join(self.work, out)

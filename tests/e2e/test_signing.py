@@ -70,14 +70,6 @@ def certificate_table(path):
     return tuple(int(v) for v in done.stdout.split())
 
 
-def write_tree(root, files):
-    for name, data in files.items():
-        path = os.path.join(root, *name.split("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-
-
 @unittest.skipUnless(OSSLSIGNCODE and OPENSSL and os.path.exists(zelto.PACK) and os.path.exists(zelto.STUB),
                      "osslsigncode, openssl or the built tools missing")
 class Signing(unittest.TestCase):
@@ -93,7 +85,7 @@ class Signing(unittest.TestCase):
     def setUp(self):
         self.work = zelto.temp_dir(self)
         self.source = os.path.join(self.work, "dist")
-        write_tree(self.source, FILES)
+        zelto.write_tree(self.source, FILES)
 
     def pack(self, *options, stub=zelto.STUB, name="setup.exe"):
         out = os.path.join(self.work, name)

@@ -132,6 +132,20 @@ def files_below(folder):
     return found
 
 
+def write_tree(root, files):
+    """Writes {relative path with '/': bytes or text} below root, text as
+    UTF-8; a path ending in '/' is a folder. Returns root."""
+    for name, data in files.items():
+        path = os.path.join(root, *name.split("/"))
+        if name.endswith("/"):
+            os.makedirs(path, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data.encode() if isinstance(data, str) else data)
+    return root
+
+
 def pack_unattended(test_case, archive, exe, *options):
     """zelto-pack of archive behind the stub as an unattended executable; the
     test fails with zelto-pack's message when it refuses."""
