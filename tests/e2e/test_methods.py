@@ -44,6 +44,11 @@ def seven_zip(tree, path, *options):
     return path
 
 
+def flip(offset):
+    """A patch that flips one bit of the byte at offset."""
+    return lambda b: b[:offset] + bytes([b[offset] ^ 0x20]) + b[offset + 1:]
+
+
 def info_zip(tree, path, *options):
     subprocess.run(["zip", "-q", "-r", "-X", *options, path, "."], cwd=tree, check=True, timeout=TIMEOUT)
     return path
@@ -176,42 +181,37 @@ class Methods(unittest.TestCase):
                     self.assertEqual(0, code)
                     self.assertEqual(FILES, zelto.files_below(out))
 
-    def test_damaged_lzma_entries_end_with_4_and_leave_no_file(self):
+    def check_damaged(self, method, cases):
+        """Each of cases (name -> patch of the entry data) ends with 4 and
+        leaves no file of the entry, and so does a bomb: the data makes
+        1.3 MiB, the directory says 1 KiB."""
         data = FILES["text.txt"]
+        archives = [(what, entry_zip(os.path.join(zelto.temp_dir(self), "damaged.zip"), data, patch=patch,
+                                     method=method)) for what, patch in cases.items()]
+        archives.append(("bomb", entry_zip(os.path.join(zelto.temp_dir(self), "bomb.zip"), data, declared=1024,
+                                           method=method)))
+        for what, archive in archives:
+            for way, run in self.ways():
+                with self.subTest(damage=what, way=way):
+                    code, out = run(archive)
+                    self.assertEqual(4, code)
+                    if what == "bomb":
+                        self.assertEqual({}, zelto.files_below(out))
+                    else:
+                        self.assertNotIn("entry.bin", zelto.files_below(out))
 
-        def flip(offset):
-            return lambda b: b[:offset] + bytes([b[offset] ^ 0x20]) + b[offset + 1:]
-
-        cases = {
+    def test_damaged_lzma_entries_end_with_4_and_leave_no_file(self):
+        self.check_damaged(zipfile.ZIP_LZMA, {
             # zipfile's entry data: 4-byte header, 5 property bytes, stream.
             "properties out of range": lambda b: b[:4] + b"\xe1" + b[5:],
             "properties size not 5": lambda b: b[:2] + b"\x06" + b[3:],
             "a flipped bit in the stream": flip(200),
             "cut short": lambda b: b[:len(b) // 2],
             "end marker missing": lambda b: b[:-6],
-        }
-        for what, patch in cases.items():
-            archive = entry_zip(os.path.join(zelto.temp_dir(self), "damaged.zip"), data, patch=patch)
-            for way, run in self.ways():
-                with self.subTest(damage=what, way=way):
-                    code, out = run(archive)
-                    self.assertEqual(4, code)
-                    self.assertNotIn("entry.bin", zelto.files_below(out))
-        # A bomb: the data makes 1.3 MiB, the directory says 1 KiB.
-        archive = entry_zip(os.path.join(zelto.temp_dir(self), "bomb.zip"), data, declared=1024)
-        for way, run in self.ways():
-            with self.subTest(damage="bomb", way=way):
-                code, out = run(archive)
-                self.assertEqual(4, code)
-                self.assertEqual({}, zelto.files_below(out))
+        })
 
     def test_damaged_bzip2_entries_end_with_4_and_leave_no_file(self):
-        data = FILES["text.txt"]
-
-        def flip(offset):
-            return lambda b: b[:offset] + bytes([b[offset] ^ 0x20]) + b[offset + 1:]
-
-        cases = {
+        self.check_damaged(zipfile.ZIP_BZIP2, {
             # zipfile's entry data: "BZh9", then each block's 6-byte magic
             # and CRC; the stream CRC is in the last bytes.
             "bad signature": lambda b: b"BZx" + b[3:],
@@ -221,23 +221,7 @@ class Methods(unittest.TestCase):
             "a flipped bit in the stream CRC": lambda b: flip(len(b) - 3)(b),
             "cut short": lambda b: b[:len(b) // 2],
             "a byte after the stream": lambda b: b + b"\0",
-        }
-        for what, patch in cases.items():
-            archive = entry_zip(os.path.join(zelto.temp_dir(self), "damaged.zip"), data, patch=patch,
-                                method=zipfile.ZIP_BZIP2)
-            for way, run in self.ways():
-                with self.subTest(damage=what, way=way):
-                    code, out = run(archive)
-                    self.assertEqual(4, code)
-                    self.assertNotIn("entry.bin", zelto.files_below(out))
-        # A bomb: the data makes 1.3 MiB, the directory says 1 KiB.
-        archive = entry_zip(os.path.join(zelto.temp_dir(self), "bomb.zip"), data, declared=1024,
-                            method=zipfile.ZIP_BZIP2)
-        for way, run in self.ways():
-            with self.subTest(damage="bomb", way=way):
-                code, out = run(archive)
-                self.assertEqual(4, code)
-                self.assertEqual({}, zelto.files_below(out))
+        })
 
     def test_dictionary_beyond_memory_ends_with_7(self):
         # Dictionary 4 GiB - 1 for an entry that declares 8 GiB (Zip64).
