@@ -24,6 +24,9 @@ struct EntryRecord {
     std::uint32_t storedNameLength;
 };
 
+// The one test of whether an entry is a folder, for every walk over the list.
+inline bool IsFolderEntry(const EntryRecord* entry) { return (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) != 0; }
+
 struct PatternRecord {
     char* pattern;  // owned
 };

@@ -23,8 +23,6 @@ bool Before(const HeaderPlace& a, const HeaderPlace& b) {
     return a.index < b.index;
 }
 
-bool IsFolder(const EntryRecord* entry) { return (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) != 0; }
-
 }  // namespace
 
 bool BuildDataLimits(const EntryList* entries, DataLimits* out) {
@@ -43,7 +41,7 @@ bool BuildDataLimits(const EntryList* entries, DataLimits* out) {
     for (const RecordNode* node = entries->first; node != nullptr; node = node->next, ++index) {
         const EntryRecord* entry = static_cast<const EntryRecord*>(node->record);
         out->limits[index] = NO_DATA_LIMIT;
-        if (!IsFolder(entry)) places[placed++] = {entry->localHeaderOffset, entry->diskNumber, index};
+        if (!IsFolderEntry(entry)) places[placed++] = {entry->localHeaderOffset, entry->diskNumber, index};
     }
     std::sort(places, places + placed, Before);
     for (std::uint32_t i = 0; i < placed; ++i) {

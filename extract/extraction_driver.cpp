@@ -32,10 +32,6 @@ void CloseArchiveFile(ArchiveContext* archive) {
     archive->archiveFile = INVALID_FILE_HANDLE;
 }
 
-bool IsFolderEntry(const EntryRecord* entry) {
-    return (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) != 0;
-}
-
 // The whole run behind Extract and Test; operation says which.
 void RunExtraction(ArchiveContext* archive, std::uint32_t operation, const PatternList* include,
                    const PatternList* exclude, const void* filter) {

@@ -118,8 +118,6 @@ std::uint32_t parallelRuns = 0;
 // it is given as user value.
 Pool* activePool = nullptr;
 
-bool IsFolderEntry(const EntryRecord* entry) { return (entry->attributes & FILE_ATTRIBUTE_BIT_FOLDER) != 0; }
-
 // --- Workers ------------------------------------------------------------------
 
 bool AddChunk(Job* job, std::uint32_t size) {
